@@ -15,6 +15,8 @@ add_library(tweeny INTERFACE)
 target_include_directories(tweeny SYSTEM INTERFACE ${TWEENY_INCLUDE_DIR})
 
 find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+# Debian builds cpp-httplib as a shared library; its flags must match the header it was built with.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
 if(SAHM_BUILD_BENCH)
   find_package(benchmark REQUIRED)

@@ -1,5 +1,9 @@
 #include "platform/engine/Completions.h"
 
+#include "platform/engine/Log.h"
+
+#include <exception>
+
 namespace sahm {
 
 void CompletionQueue::post(std::function<void()> work) {
@@ -13,7 +17,16 @@ size_t CompletionQueue::drain() {
         std::lock_guard lock(mutex_);
         batch.swap(queue_);
     }
-    for (auto& work : batch) work();
+    // One failing completion must not drop the others of its batch.
+    for (auto& work : batch) {
+        try {
+            work();
+        } catch (const std::exception& e) {
+            Log::error(std::string("A completion failed: ") + e.what());
+        } catch (...) {
+            Log::error("A completion failed");
+        }
+    }
     return batch.size();
 }
 

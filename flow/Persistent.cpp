@@ -1,0 +1,117 @@
+#include "flow/Persistent.h"
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/Files.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Settings.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace sahm {
+
+Persistent::ClassWide& Persistent::shared(Engine& engine) { return engine.state<ClassWide>(); }
+
+Persistent* Persistent::instance(Engine& engine) { return shared(engine).instance; }
+
+namespace {
+
+std::u32string decodeUtf8(const std::string& text) {
+    std::u32string out;
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        if (extra < 0 || i + extra >= text.size() + (extra == 0 ? 1 : 0)) {
+            ++i;
+            continue;
+        }
+        char32_t code = extra == 0 ? c : c & (0x3F >> extra);
+        for (int k = 1; k <= extra; ++k) code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        out.push_back(code);
+        i += extra + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+void Persistent::readBuildSettings() {
+    const Settings& s = settings();
+    std::string storeName = s.getString("store", "NotSelected");
+    store = storeName == "Samsung" ? Store::Samsung : storeName == "Google" ? Store::Google : Store::NotSelected;
+    adsType = s.getString("adsType", "Android") == "Ios" ? AdsType::Ios : AdsType::Android;
+    ads = s.getBool("ads", true) ? Ads::Yes : Ads::No;
+    test = s.getBool("test", false) ? Test::Yes : Test::No;
+    LinkStore = s.getString("links.store");
+    LinkApp = s.getString("links.app");
+    LinkSiblingApp1 = s.getString("links.siblingApp1");
+    LinkSiblingApp2 = s.getString("links.siblingApp2");
+    LinkSiblingApp3 = s.getString("links.siblingApp3");
+    Arabe.clear();
+    for (const std::string& letter : s.getStringList("Arabe")) Arabe += decodeUtf8(letter);
+}
+
+void Persistent::Awake() {
+    ClassWide& wide = shared(engine());
+    // Loading the start scene again makes a second object; the first one keeps
+    // everything (catalogue, progress, identity, the way of playing).
+    if (wide.instance && wide.instance != this) {
+        Destroy(&gameObject());
+        return;
+    }
+    wide.instance = this;
+    DontDestroyOnLoad(gameObject());
+
+    readBuildSettings();
+    std::string folder = files::dataFolder();
+    savedDataPath = folder + "/CharactersSaved2.json";
+    ChabakaDataPath = folder + "/chabakaData.json";
+    path_Hystoric = folder + "/Hystorica.json";
+    Load_Rooms_Played();
+}
+
+void Persistent::Start() {
+    if (shared(engine()).instance != this) return;
+    OldLastChabaka = 0;
+    NewLastChabaka = 0;
+    GameIsReady = false;
+    if (GameObject* panel = FBCP.get()) panel->SetActive(true);
+}
+
+void Persistent::Passe() {
+    play_Method = Play_Method::Without_Internet;
+    if (GameObject* panel = DSP.get()) panel->SetActive(true);
+}
+
+void Persistent::Play() {
+    play_Method = Play_Method::With_Internet;
+    if (GameObject* panel = DSP.get()) panel->SetActive(true);
+}
+
+void Persistent::Quit() { application::quit(); }
+
+namespace {
+std::mutex quitMutex;
+std::function<void()> quitHandler;
+std::atomic<bool> quitAsked{false};
+}  // namespace
+
+void application::setQuitHandler(std::function<void()> handler) {
+    std::lock_guard lock(quitMutex);
+    quitHandler = std::move(handler);
+}
+
+void application::quit() {
+    quitAsked = true;
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(quitMutex);
+        handler = quitHandler;
+    }
+    Log::info("Quit");
+    if (handler) handler();
+}
+
+bool application::quitRequested() { return quitAsked; }
+
+}  // namespace sahm

@@ -1,0 +1,135 @@
+// The global game state that outlives scene loads: catalogue, progress, identity, modes, room context.
+#pragma once
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Handles.h"
+#include "records/Catalogue.h"
+#include "records/FirebaseController.h"
+#include "records/Progress.h"
+#include "records/Room.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace sahm {
+
+class Engine;
+class GameObject;
+struct Picture;
+class RoomController;
+class LoobyManager;
+
+class Persistent : public ComponentOf<Persistent> {
+public:
+    enum class TypeChabaka : int32_t { All = 0, Today = 1, Weak = 2, Random = 3, OnLine = 4 };
+    enum class Play_Method : int32_t { Without_Internet = 0, With_Internet = 1 };
+    enum class Store : int32_t { NotSelected = 0, Samsung = 1, Google = 2 };
+    enum class AdsType : int32_t { Android = 0, Ios = 1 };
+    enum class Ads : int32_t { No = 0, Yes = 1 };
+    enum class FillAuto : int32_t { No = 0, Yes = 1 };
+    enum class Test : int32_t { No = 0, Yes = 1 };
+    enum class Etat_FBC : int32_t { Not_Loaded = 0, Loaded = 1 };
+    enum class Etat_DS : int32_t { Not_Loaded = 0, Loaded = 1 };
+    enum class Etat_ChabakaData : int32_t { Not_Loaded = 0, Loaded = 1 };
+
+    // Values shared by the whole program ("class-wide"). One copy per game
+    // instance (engine), so two players of one room can run side by side in a test.
+    struct ClassWide {
+        Persistent* instance = nullptr;
+        int32_t Score = 0;
+        int32_t Total = 0;
+        std::string Winer_Name;
+        bool Reset_Ready = false;
+    };
+    static ClassWide& shared(Engine& engine);
+    // The single instance of this engine's game, or nullptr before the start scene ran.
+    static Persistent* instance(Engine& engine);
+
+    // Build settings (read from the settings store when the object is created).
+    Store store = Store::NotSelected;
+    AdsType adsType = AdsType::Android;
+    Ads ads = Ads::No;
+    Test test = Test::No;
+    std::string LinkStore;
+    std::string LinkApp;
+    std::string LinkSiblingApp1, LinkSiblingApp2, LinkSiblingApp3;
+    std::u32string Arabe;  // the Arabic letters
+
+    // Mode and state flags.
+    TypeChabaka typeChabaka = TypeChabaka::All;
+    Play_Method play_Method = Play_Method::Without_Internet;
+    FillAuto fillAuto = FillAuto::No;
+    Etat_FBC etat_FBC = Etat_FBC::Not_Loaded;
+    Etat_DS etat_DS = Etat_DS::Not_Loaded;
+    Etat_ChabakaData etat_ChabakaData = Etat_ChabakaData::Not_Loaded;
+    bool GameIsReady = false;
+
+    // Catalogue bookkeeping: indices of the last level and of its last grid.
+    int32_t OldLastLevel = 0, OldLastChabaka = 0;
+    int32_t NewLastLevel = 0, NewLastChabaka = 0;
+
+    // Identity, copied from the stored account.
+    std::string UserName, UserEmail, UserID, UserImageUrl;
+    std::shared_ptr<const Picture> My_Logo;
+
+    // Panels handed over by the account screen.
+    ObjectRef Signin_Panel, FBCP, DSP;
+
+    // Records; every one present from creation on.
+    Firebase_Controller FBC;
+    ChabakaData chabakaData;
+    PlayerData playerData;  // levelInfos empty = no progress loaded yet
+    // The progress record of the online grid being played. It points into
+    // rooms_Historic (the very record, not a copy), or is none between room grids.
+    ChabakaInfo* Current_ChabakaInfo = nullptr;
+    Rooms_Historic rooms_Historic;
+    Chabaka_proposed chabaka_Proposed;
+    Players This_Player;
+
+    // Room context.
+    std::string MyRoomName;
+    Ref<RoomController> roomController;
+    Ref<LoobyManager> loobyManager;
+    int32_t Order_Player = 0;
+
+    // The two-digit UTC day of the month, written when the history is pruned.
+    std::string Today;
+
+    void Awake() override;
+    void Start() override;
+
+    void Passe();
+    void Play();
+    void Quit();
+
+    // Local files.
+    void SaveDataSavedInGame();
+    void SaveChabakaToGame();
+    void Load_Rooms_Played();
+    void Delete_Old_Rooms_Played();
+    void Save_Rooms_Played();
+    void Find_Current_ChabakaInfo();
+    void Creat_New_Room_Played();
+
+    const std::string& savedDataPathForTests() const { return savedDataPath; }
+    const std::string& chabakaDataPathForTests() const { return ChabakaDataPath; }
+    const std::string& historyPathForTests() const { return path_Hystoric; }
+
+private:
+    void readBuildSettings();
+    std::string currentRoomPlayedName() const;
+
+    std::string savedDataPath;
+    std::string ChabakaDataPath;
+    std::string path_Hystoric;
+};
+
+// Quits the application: the front-end installs what quitting means.
+namespace application {
+void setQuitHandler(std::function<void()> handler);
+void quit();
+bool quitRequested();
+}  // namespace application
+
+}  // namespace sahm

@@ -1,0 +1,90 @@
+// What draws: text, picture and raw picture widgets, and the group alpha over them.
+#pragma once
+
+#include "platform/engine/Component.h"
+#include "platform/ui/Color.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sahm {
+
+// Everything drawn has a colour and can catch taps (raycastTarget).
+class Graphic : public Component {
+public:
+    Color color = Color::white();
+    bool raycastTarget = true;
+
+protected:
+    Graphic() = default;
+    Graphic(const Graphic&) = default;
+};
+
+template <class Derived>
+class GraphicOf : public Graphic {
+public:
+    std::unique_ptr<Component> clone() const override {
+        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
+
+protected:
+    GraphicOf() = default;
+    GraphicOf(const GraphicOf&) = default;
+};
+
+// Where text sits in its rectangle.
+enum class TextAnchor {
+    UpperLeft, UpperCenter, UpperRight,
+    MiddleLeft, MiddleCenter, MiddleRight,
+    LowerLeft, LowerCenter, LowerRight,
+};
+
+enum class FontStyle { Normal, Bold };
+
+// A text widget. `text` is drawn as given: Arabic arrives already shaped into
+// display order, so the renderer never reorders it.
+class Text : public GraphicOf<Text> {
+public:
+    std::string text;
+    std::string font;  // a font name from the settings; empty = the default font
+    int fontSize = 40;
+    FontStyle fontStyle = FontStyle::Normal;
+    TextAnchor alignment = TextAnchor::MiddleCenter;
+    float lineSpacing = 1.0f;
+    bool bestFit = false;  // shrink to fit the rectangle instead of overflowing
+};
+
+// A named picture. Pictures are drawn procedurally by the front-end from their
+// names ("arrow/L1", "star", "lock", ...), or loaded from `pixels` when set.
+struct Picture {
+    std::string name;
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> pixels;  // RGBA, row-major, top row first; may be empty
+};
+
+class Image : public GraphicOf<Image> {
+public:
+    std::shared_ptr<const Picture> sprite;
+    bool preserveAspect = false;
+
+    void setSprite(std::string name);
+    std::string spriteName() const { return sprite ? sprite->name : std::string(); }
+};
+
+// A picture that arrives at run time (a downloaded account photo, a screenshot).
+class RawImage : public GraphicOf<RawImage> {
+public:
+    std::shared_ptr<const Picture> texture;
+};
+
+// Multiplies the alpha of everything under it; fades animate this. When
+// `blocksRaycasts` is false nothing under it catches taps.
+class CanvasGroup : public ComponentOf<CanvasGroup> {
+public:
+    float alpha = 1;
+    bool interactable = true;
+    bool blocksRaycasts = true;
+};
+
+}  // namespace sahm

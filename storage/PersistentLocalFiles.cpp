@@ -1,0 +1,91 @@
+// The global state's local files: progress, catalogue and today's room history.
+#include "flow/Persistent.h"
+
+#include "platform/engine/Files.h"
+#include "platform/engine/Log.h"
+#include "records/Progress.h"
+
+namespace sahm {
+
+// Every write goes through files::atomicWrite: a crash or power cut in the middle
+// of a save leaves the previous file whole instead of a cut one that would lose
+// the player's progress. The bytes written are exactly the record's JSON.
+
+void Persistent::SaveDataSavedInGame() {
+    if (files::atomicWrite(savedDataPath, toJson(playerData, JsonStyle::Compact)))
+        Log::info("DataSaved saved in game");
+}
+
+void Persistent::SaveChabakaToGame() {
+    if (files::atomicWrite(ChabakaDataPath, toJson(chabakaData, JsonStyle::Compact)))
+        Log::info("ChabakaData saved in game");
+}
+
+void Persistent::Load_Rooms_Played() {
+    if (!files::exists(path_Hystoric)) return;
+    auto text = files::readFile(path_Hystoric);
+    if (!text) {
+        Log::error("Rooms_Historic could not be read: " + path_Hystoric);
+        return;
+    }
+    Rooms_Historic read;
+    // A broken file keeps the history as it was, unpruned, for this run.
+    if (!fromJson(*text, read)) return;
+    rooms_Historic = std::move(read);
+    Current_ChabakaInfo = nullptr;
+    Log::info("Rooms_Historic Loaded");
+    Delete_Old_Rooms_Played();
+}
+
+void Persistent::Delete_Old_Rooms_Played() {
+    Today = roomPlayedDay();
+    // Removing entries moves the ones after them: remember which record the
+    // online board uses and point at it again afterwards (none if it went).
+    const Room_Played* currentEntry = nullptr;
+    for (const Room_Played& entry : rooms_Historic.room_Played)
+        if (Current_ChabakaInfo == &entry.chabakaInfo) currentEntry = &entry;
+    std::string currentName = currentEntry ? currentEntry->Name : std::string();
+    std::string currentDay = currentEntry ? currentEntry->Time : std::string();
+
+    std::erase_if(rooms_Historic.room_Played, [&](const Room_Played& entry) { return entry.Time != Today; });
+
+    if (!currentEntry) return;
+    Current_ChabakaInfo = nullptr;
+    for (Room_Played& entry : rooms_Historic.room_Played)
+        if (entry.Name == currentName && entry.Time == currentDay) {
+            Current_ChabakaInfo = &entry.chabakaInfo;
+            break;
+        }
+}
+
+void Persistent::Save_Rooms_Played() {
+    if (files::atomicWrite(path_Hystoric, toJson(rooms_Historic, JsonStyle::Indented)))
+        Log::info("Rooms_Historic saved in game");
+}
+
+std::string Persistent::currentRoomPlayedName() const {
+    return roomPlayedName(MyRoomName, chabaka_Proposed.Level_Number, chabaka_Proposed.Chabaka_Number);
+}
+
+void Persistent::Find_Current_ChabakaInfo() {
+    std::string day = roomPlayedDay();
+    std::string name = currentRoomPlayedName();
+    for (Room_Played& entry : rooms_Historic.room_Played)
+        if (entry.Time == day && entry.Name == name) {
+            Current_ChabakaInfo = &entry.chabakaInfo;
+            return;
+        }
+    Creat_New_Room_Played();
+}
+
+void Persistent::Creat_New_Room_Played() {
+    Room_Played entry;
+    entry.Name = currentRoomPlayedName();
+    entry.Time = roomPlayedDay();
+    rooms_Historic.room_Played.push_back(std::move(entry));
+    // The append may move the earlier entries; only the new one is pointed at.
+    Current_ChabakaInfo = &rooms_Historic.room_Played.back().chabakaInfo;
+    Save_Rooms_Played();
+}
+
+}  // namespace sahm

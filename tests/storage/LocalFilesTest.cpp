@@ -1,0 +1,159 @@
+#include "flow/Persistent.h"
+#include "platform/engine/Clock.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Files.h"
+#include "platform/engine/Log.h"
+#include "records/Progress.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace sahm;
+
+namespace {
+
+struct LocalFiles : ::testing::Test {
+    test::TempFolder folder;
+    std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>();
+    std::unique_ptr<Engine> engine;
+
+    void SetUp() override {
+        clock->setUtc(2026, 3, 5, 10, 0);
+        clock::setWall(clock);
+    }
+    void TearDown() override {
+        engine.reset();
+        clock::setWall(nullptr);
+    }
+
+    // A fresh run of the game: the start scene creates the global state.
+    Persistent& start() {
+        engine = std::make_unique<Engine>();
+        Persistent& state = engine->create("Persistent").AddComponent<Persistent>();
+        engine->step(0.016);
+        return state;
+    }
+
+    static void enterRoom(Persistent& state, const std::string& room, int level, int grid) {
+        state.MyRoomName = room;
+        state.chabaka_Proposed.Level_Number = level;
+        state.chabaka_Proposed.Chabaka_Number = grid;
+    }
+};
+
+}  // namespace
+
+TEST_F(LocalFiles, progress_is_written_compact_and_whole) {
+    Persistent& state = start();
+    state.playerData.levelInfos.resize(1);
+    state.playerData.levelInfos[0].chabakaInfos.resize(2);
+    state.playerData.levelInfos[0].chabakaInfos[1].CharactersSaved = std::vector<std::string>{"ب", ""};
+    state.playerData.levelInfos[0].chabakaInfos[1].TotalCharacters = 2;
+    LogCapture log;
+    state.SaveDataSavedInGame();
+    EXPECT_TRUE(log.contains("DataSaved saved in game"));
+    EXPECT_EQ(*files::readFile(folder.file("CharactersSaved2.json")),
+              "{\"levelInfos\":[{\"chabakaInfos\":[{\"CharactersSaved\":[],\"TotalCharacters\":0,"
+              "\"TotalCorrectCharacters\":0},{\"CharactersSaved\":[\"ب\",\"\"],\"TotalCharacters\":2,"
+              "\"TotalCorrectCharacters\":0}]}]}");
+
+    state.chabakaData.level.resize(1);
+    state.SaveChabakaToGame();
+    EXPECT_TRUE(log.contains("ChabakaData saved in game"));
+    EXPECT_EQ(*files::readFile(folder.file("chabakaData.json")), "{\"level\":[{\"chabaka\":[]}]}");
+}
+
+TEST_F(LocalFiles, a_failed_write_says_so_and_leaves_no_partial_file) {
+    Persistent& state = start();
+    // A folder in the file's place makes the final rename fail, even for root.
+    std::filesystem::create_directory(folder.file("CharactersSaved2.json"));
+    state.playerData.levelInfos.resize(3);
+    LogCapture log;
+    state.SaveDataSavedInGame();
+    EXPECT_FALSE(log.contains("DataSaved saved in game"));
+    EXPECT_TRUE(log.contains("cannot write"));
+    EXPECT_EQ(state.playerData.levelInfos.size(), 3u);
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+
+    // The next save writes the records whole once the way is clear.
+    std::filesystem::remove(folder.file("CharactersSaved2.json"));
+    state.SaveDataSavedInGame();
+    PlayerData read;
+    ASSERT_TRUE(fromJson(*files::readFile(folder.file("CharactersSaved2.json")), read));
+    EXPECT_EQ(read.levelInfos.size(), 3u);
+}
+
+TEST_F(LocalFiles, the_same_room_grid_on_the_same_day_reuses_its_entry_and_letters) {
+    Persistent& state = start();
+    enterRoom(state, "Alpha", 3, 12);
+    state.Find_Current_ChabakaInfo();
+    ASSERT_NE(state.Current_ChabakaInfo, nullptr);
+    state.Current_ChabakaInfo->CharactersSaved = std::vector<std::string>{"س"};
+
+    enterRoom(state, "Alpha", 3, 13);
+    state.Find_Current_ChabakaInfo();
+    enterRoom(state, "Alpha", 3, 12);
+    state.Find_Current_ChabakaInfo();
+
+    ASSERT_EQ(state.rooms_Historic.room_Played.size(), 2u);
+    EXPECT_EQ(state.rooms_Historic.room_Played[0].Name, "Alpha_3_12");
+    EXPECT_EQ(state.rooms_Historic.room_Played[1].Name, "Alpha_3_13");
+    EXPECT_EQ(state.rooms_Historic.room_Played[0].Time, "05");
+    EXPECT_EQ(state.Current_ChabakaInfo, &state.rooms_Historic.room_Played[0].chabakaInfo);
+    EXPECT_EQ(state.Current_ChabakaInfo->CharactersSaved->at(0), "س");
+
+    // The new entry reached the file, indented over several lines.
+    std::string text = *files::readFile(folder.file("Hystorica.json"));
+    EXPECT_NE(text.find('\n'), std::string::npos);
+    Rooms_Historic read;
+    ASSERT_TRUE(fromJson(text, read));
+    EXPECT_EQ(read.room_Played.size(), 2u);
+}
+
+TEST_F(LocalFiles, only_the_day_of_the_month_is_compared) {
+    Persistent& state = start();
+    enterRoom(state, "Beta", 6, 0);
+    state.Find_Current_ChabakaInfo();
+    EXPECT_EQ(state.rooms_Historic.room_Played[0].Name, "Beta_6_0");
+
+    clock->setUtc(2026, 4, 5, 23, 0);  // the 5th again, a month later, no restart between
+    state.Find_Current_ChabakaInfo();
+    EXPECT_EQ(state.rooms_Historic.room_Played.size(), 1u);
+
+    clock->setUtc(2026, 4, 6, 0, 1);  // after midnight: a fresh, empty entry
+    state.Find_Current_ChabakaInfo();
+    ASSERT_EQ(state.rooms_Historic.room_Played.size(), 2u);
+    EXPECT_EQ(state.rooms_Historic.room_Played[1].Time, "06");
+    EXPECT_FALSE(state.Current_ChabakaInfo->CharactersSaved.has_value());
+}
+
+TEST_F(LocalFiles, a_new_run_drops_entries_of_other_days_in_memory_only) {
+    {
+        Persistent& state = start();
+        enterRoom(state, "Gamma", 1, 1);
+        state.Find_Current_ChabakaInfo();
+    }
+    std::string before = *files::readFile(folder.file("Hystorica.json"));
+    clock->setUtc(2026, 3, 6, 9, 0);
+    LogCapture log;
+    Persistent& next = start();
+    EXPECT_TRUE(log.contains("Rooms_Historic Loaded"));
+    EXPECT_TRUE(next.rooms_Historic.room_Played.empty());
+    EXPECT_EQ(next.Today, "06");
+    EXPECT_EQ(*files::readFile(folder.file("Hystorica.json")), before);
+}
+
+TEST_F(LocalFiles, a_broken_history_file_is_neither_loaded_nor_pruned) {
+    for (std::string broken : {std::string("{\"room_Played\":[{\"Name\":\"A_0_0\",\"Ti"), std::string("\x00\xff", 2),
+                               std::string("[1,2,3]"), std::string("")}) {
+        files::atomicWrite(folder.file("Hystorica.json"), broken);
+        LogCapture log;
+        Persistent& state = start();
+        EXPECT_FALSE(log.contains("Rooms_Historic Loaded"));
+        EXPECT_TRUE(state.rooms_Historic.room_Played.empty());
+        EXPECT_EQ(*files::readFile(folder.file("Hystorica.json")), broken);
+    }
+}
