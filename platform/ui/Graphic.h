@@ -22,16 +22,7 @@ protected:
 };
 
 template <class Derived>
-class GraphicOf : public Graphic {
-public:
-    std::unique_ptr<Component> clone() const override {
-        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
-    }
-
-protected:
-    GraphicOf() = default;
-    GraphicOf(const GraphicOf&) = default;
-};
+using GraphicOf = ComponentOf<Derived, Graphic>;
 
 // Where text sits in its rectangle.
 enum class TextAnchor {

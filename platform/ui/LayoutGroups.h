@@ -29,16 +29,7 @@ protected:
 };
 
 template <class Derived>
-class LayoutGroupOf : public LayoutGroup {
-public:
-    std::unique_ptr<Component> clone() const override {
-        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
-    }
-
-protected:
-    LayoutGroupOf() = default;
-    LayoutGroupOf(const LayoutGroupOf&) = default;
-};
+using LayoutGroupOf = ComponentOf<Derived, LayoutGroup>;
 
 class GridLayoutGroup : public LayoutGroupOf<GridLayoutGroup> {
 public:
