@@ -10,7 +10,8 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev libboost1.81-dev libcpp-httplib-dev libtweeny-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-hosny-amiri fonts-noto-core fonts-kacst fonts-kacst-one fonts-dejavu-core
-  xvfb xauth hunspell-ar hunspell
+  xvfb xauth hunspell-ar hunspell python3
+  libpng-dev libjpeg-dev
 )
 
 missing=()
