@@ -1,0 +1,297 @@
+#!/usr/bin/env python3
+"""Checks the word and clue list that feeds the grid generator.
+
+Usage: check.py [--no-hunspell] [--stats] [FOLDER]
+
+Every *.tsv file of FOLDER (default: this script's folder) except the
+hunspell review is read. Exit status 0 means the whole list is sound; every
+problem is printed as FILE:LINE: message.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+from collections import Counter, defaultdict
+
+KEYBOARD = set("ابتثجحخدذرزسشصضطظعغفقكلمنهويةىأإآءؤئ")
+MIN_LETTERS = 2
+MAX_LETTERS = 9
+MAX_WORDS = 2
+MAX_CLUE_WORDS = 5
+GRADES = {"1", "2", "3"}
+# A word ends in taa marbuta or alef maqsura and never has them inside; it
+# never starts with a hamza on waw or ya or on the line.
+WORD_END_ONLY = set("ةى")
+NEVER_FIRST = set("ؤئء")
+REVIEW_FILE = "hunspell-review.tsv"
+VERDICTS = {"kept", "fixed", "dropped"}
+
+# Letters that a reader takes as the same letter when judging whether a clue
+# gives its answer away: hamza seats, taa marbuta and alef maqsura.
+LOOSE_LETTERS = str.maketrans({"أ": "ا", "إ": "ا", "آ": "ا", "ة": "ه", "ى": "ي"})
+HARAKAT = re.compile("[\u064b-\u0652\u0670\u0640]")
+CLITICS = ("وبال", "وال", "بال", "فال", "كال", "لل", "ال", "و", "ف", "ب", "ل", "ك")
+LATIN = re.compile("[A-Za-z]")
+
+
+class Entry:
+    def __init__(self, answer, grade, clues, path, line):
+        self.answer = answer
+        self.grade = grade
+        self.clues = clues
+        self.path = path
+        self.line = line
+
+    @property
+    def compact(self):
+        return self.answer.replace(" ", "")
+
+
+def loose(text):
+    return HARAKAT.sub("", text).translate(LOOSE_LETTERS)
+
+
+def clue_words(clue):
+    return [w for w in re.split(r"[\s\.\,\،\؟\?\!\:\(\)\"«»\-]+", clue) if w]
+
+
+def word_forms(word):
+    """The word with any leading article or one-letter clitic removed."""
+    forms = {word}
+    for clitic in CLITICS:
+        if word.startswith(clitic) and len(word) - len(clitic) >= 2:
+            forms.add(word[len(clitic):])
+    return forms
+
+
+def gives_away(answer, clue):
+    """True when the clue equals or contains the answer (or one of its words).
+
+    Long words are looked for anywhere in the clue, so a derived form such as
+    a plural still counts; short words only as whole words, with clitics
+    removed, because two or three letters turn up inside unrelated words.
+    """
+    clue_l = loose(clue)
+    answer_l = loose(answer)
+    if clue_l.replace(" ", "") == answer_l.replace(" ", ""):
+        return True
+    parts = [answer_l.replace(" ", "")] + (answer_l.split() if " " in answer_l else [])
+    clue_forms = set()
+    for w in clue_words(clue_l):
+        clue_forms |= word_forms(w)
+    for part in parts:
+        if len(part) >= 4 and part in clue_l.replace(" ", ""):
+            return True
+        if len(part) >= 3 and part in clue_forms:
+            return True
+        if len(part) == 2 and part == answer_l.replace(" ", "") and part in clue_forms:
+            return True
+    return False
+
+
+def parse_line(text, path, number, problems):
+    fields = text.split("\t")
+    where = f"{path}:{number}"
+    if len(fields) != 3:
+        problems.append(f"{where}: expected 3 tab-separated columns, found {len(fields)}")
+        return None
+    answer, grade, clue_field = fields
+    ok = True
+    if answer != answer.strip() or "  " in answer or not answer:
+        problems.append(f"{where}: answer has stray blanks: {answer!r}")
+        ok = False
+    words = answer.split(" ")
+    if len(words) > MAX_WORDS:
+        problems.append(f"{where}: answer has more than {MAX_WORDS} words: {answer}")
+        ok = False
+    bad = sorted({c for c in answer.replace(" ", "") if c not in KEYBOARD})
+    if bad:
+        names = " ".join(f"U+{ord(c):04X}" for c in bad)
+        problems.append(f"{where}: letters not on the keyboard in {answer!r}: {names}")
+        ok = False
+    letters = len(answer.replace(" ", ""))
+    if not MIN_LETTERS <= letters <= MAX_LETTERS:
+        problems.append(f"{where}: {answer} has {letters} letters, allowed {MIN_LETTERS}..{MAX_LETTERS}")
+        ok = False
+    for w in words:
+        if any(c in WORD_END_ONLY for c in w[:-1]):
+            problems.append(f"{where}: taa marbuta or alef maqsura inside a word in {answer}")
+            ok = False
+        if w and w[0] in NEVER_FIRST:
+            problems.append(f"{where}: a word of {answer} starts with a hamza that needs a seat or alef")
+            ok = False
+    if len(words) > 1 and any(len(w) < 2 for w in words):
+        problems.append(f"{where}: each word of {answer} needs at least 2 letters")
+        ok = False
+    if grade not in GRADES:
+        problems.append(f"{where}: grade must be 1, 2 or 3, found {grade!r}")
+        ok = False
+    clues = clue_field.split("|")
+    for clue in clues:
+        if not clue or clue != clue.strip():
+            problems.append(f"{where}: empty clue or clue with stray blanks in {clue_field!r}")
+            ok = False
+            continue
+        if HARAKAT.search(clue):
+            problems.append(f"{where}: vowel mark or tatweel in clue {clue!r}")
+            ok = False
+        if LATIN.search(clue):
+            problems.append(f"{where}: Latin letters in clue {clue!r}")
+            ok = False
+        counted = [w for w in clue.split() if re.search(r"[\u0621-\u064a]", w)]
+        if len(counted) > MAX_CLUE_WORDS:
+            problems.append(f"{where}: clue longer than {MAX_CLUE_WORDS} words: {clue}")
+            ok = False
+        if gives_away(answer, clue):
+            problems.append(f"{where}: clue {clue!r} contains its answer {answer}")
+            ok = False
+    if len(set(clues)) != len(clues):
+        problems.append(f"{where}: the same clue twice for {answer}")
+        ok = False
+    return Entry(answer, int(grade), clues, path, number) if ok else None
+
+
+def read_list(folder, problems):
+    entries = []
+    files = sorted(f for f in os.listdir(folder) if f.endswith(".tsv") and f != REVIEW_FILE)
+    if not files:
+        problems.append(f"{folder}: no .tsv files")
+    for name in files:
+        path = os.path.join(folder, name)
+        with open(path, encoding="utf-8") as f:
+            raw = f.read()
+        lines = raw.split("\n")
+        if not lines or not lines[0].startswith("#"):
+            problems.append(f"{name}:1: the first line must be a '#' comment describing the columns")
+        for number, text in enumerate(lines, start=1):
+            if text.endswith("\r"):
+                problems.append(f"{name}:{number}: carriage return at end of line")
+                text = text[:-1]
+            if not text or text.startswith("#"):
+                continue
+            entry = parse_line(text, name, number, problems)
+            if entry:
+                entries.append(entry)
+    return entries
+
+
+def check_duplicates(entries, problems):
+    seen = {}
+    for e in entries:
+        key = e.compact
+        if key in seen:
+            first = seen[key]
+            problems.append(
+                f"{e.path}:{e.line}: {e.answer} already listed at {first.path}:{first.line}; merge the clues")
+        else:
+            seen[key] = e
+
+
+def hunspell_rejections(words):
+    if shutil.which("hunspell") is None:
+        raise RuntimeError("hunspell is not installed (Debian packages hunspell and hunspell-ar)")
+    text = "\n".join(sorted(words)) + "\n"
+    run = subprocess.run(["hunspell", "-d", "ar", "-l"], input=text.encode("utf-8"),
+                         capture_output=True, check=False)
+    if run.returncode != 0:
+        raise RuntimeError("hunspell failed: " + run.stderr.decode("utf-8", "replace").strip())
+    return {w for w in run.stdout.decode("utf-8").split("\n") if w}
+
+
+def read_review(path, problems):
+    review = {}
+    if not os.path.exists(path):
+        return review
+    with open(path, encoding="utf-8") as f:
+        for number, text in enumerate(f.read().split("\n"), start=1):
+            if not text or text.startswith("#"):
+                continue
+            fields = text.split("\t")
+            while len(fields) < 3:
+                fields.append("")
+            word, verdict, note = fields[0], fields[1], "\t".join(fields[2:])
+            if verdict and verdict not in VERDICTS:
+                problems.append(f"{REVIEW_FILE}:{number}: verdict must be kept, fixed or dropped: {verdict!r}")
+            review[word] = (verdict, note)
+    return review
+
+
+def check_hunspell(folder, entries, problems):
+    """Runs hunspell on every word and keeps the review file in step.
+
+    Rows for current rejections keep their verdict; new rejections get an
+    empty verdict, which fails the check until someone has judged them.
+    Fixed and dropped rows stay as the record of what was changed.
+    """
+    words = set()
+    for e in entries:
+        words.update(e.answer.split(" "))
+    try:
+        rejected = hunspell_rejections(words)
+    except RuntimeError as err:
+        problems.append(str(err))
+        return
+    path = os.path.join(folder, REVIEW_FILE)
+    review = read_review(path, problems)
+    rows = {}
+    for word in sorted(rejected):
+        verdict, note = review.get(word, ("", ""))
+        if verdict != "kept" or not note.strip():
+            problems.append(f"{REVIEW_FILE}: hunspell rejects {word}: give it a verdict 'kept' with a reason, "
+                            f"or fix or drop it in the list")
+        if verdict in ("fixed", "dropped"):
+            problems.append(f"{REVIEW_FILE}: {word} is marked {verdict} but is still in the list")
+        rows[word] = (verdict, note)
+    for word, (verdict, note) in review.items():
+        if verdict in ("fixed", "dropped") and word not in words:
+            rows[word] = (verdict, note)
+    header = ("# Words of the list that hunspell -d ar rejects, with a verdict.\n"
+              "# word<TAB>verdict (kept, fixed or dropped)<TAB>reason or replacement\n")
+    body = "".join(f"{w}\t{v}\t{n}\n" for w, (v, n) in sorted(rows.items()))
+    files_text = header + body
+    old = None
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            old = f.read()
+    if old != files_text:
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(files_text)
+
+
+def print_stats(entries):
+    by_grade = Counter(e.grade for e in entries)
+    by_length = Counter(len(e.compact) for e in entries)
+    two_words = sum(1 for e in entries if " " in e.answer)
+    print("grades:", dict(sorted(by_grade.items())))
+    print("lengths:", dict(sorted(by_length.items())))
+    print("two-word answers:", two_words)
+    shared = defaultdict(list)
+    for e in entries:
+        for clue in e.clues:
+            shared[clue].append(e.answer)
+    common = sorted(((len(a), c, a) for c, a in shared.items() if len(a) > 1), reverse=True)
+    for count, clue, answers in common[:20]:
+        print(f"clue shared by {count}: {clue} -> {' '.join(answers[:8])}")
+
+
+def main(argv):
+    args = [a for a in argv if not a.startswith("--")]
+    folder = args[0] if args else os.path.dirname(os.path.abspath(__file__))
+    problems = []
+    entries = read_list(folder, problems)
+    check_duplicates(entries, problems)
+    if "--no-hunspell" not in argv:
+        check_hunspell(folder, entries, problems)
+    for p in problems:
+        print(p)
+    if "--stats" in argv:
+        print_stats(entries)
+    clues = sum(len(e.clues) for e in entries)
+    print(f"{len(entries)} entries, {clues} clues, {len(problems)} problems")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
