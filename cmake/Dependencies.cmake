@@ -8,6 +8,9 @@ find_package(OpenSSL REQUIRED)
 find_package(Boost 1.81 REQUIRED)
 find_package(GTest REQUIRED)
 pkg_check_modules(FRIBIDI REQUIRED IMPORTED_TARGET fribidi)
+# Decoding downloaded player pictures.
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
 
 # tweeny ships headers only and no CMake package that works from /usr/include.
 find_path(TWEENY_INCLUDE_DIR tweeny.h PATH_SUFFIXES tweeny REQUIRED)

@@ -4,6 +4,7 @@
 #include "platform/engine/Files.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Settings.h"
+#include "platform/shaper/Utf8.h"
 
 #include <atomic>
 #include <mutex>
@@ -14,26 +15,6 @@ Persistent::ClassWide& Persistent::shared(Engine& engine) { return engine.state<
 
 Persistent* Persistent::instance(Engine& engine) { return shared(engine).instance; }
 
-namespace {
-
-std::u32string decodeUtf8(const std::string& text) {
-    std::u32string out;
-    for (size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-        if (extra < 0 || i + extra >= text.size() + (extra == 0 ? 1 : 0)) {
-            ++i;
-            continue;
-        }
-        char32_t code = extra == 0 ? c : c & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k) code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        out.push_back(code);
-        i += extra + 1;
-    }
-    return out;
-}
-
-}  // namespace
 
 void Persistent::readBuildSettings() {
     const Settings& s = settings();
@@ -48,7 +29,7 @@ void Persistent::readBuildSettings() {
     LinkSiblingApp2 = s.getString("links.siblingApp2");
     LinkSiblingApp3 = s.getString("links.siblingApp3");
     Arabe.clear();
-    for (const std::string& letter : s.getStringList("Arabe")) Arabe += decodeUtf8(letter);
+    for (const std::string& letter : s.getStringList("Arabe")) Arabe += utf8::decode(letter);
 }
 
 void Persistent::Awake() {
@@ -76,6 +57,13 @@ void Persistent::Start() {
     NewLastChabaka = 0;
     GameIsReady = false;
     if (GameObject* panel = FBCP.get()) panel->SetActive(true);
+}
+
+void Persistent::OnDestroy() {
+    // Components that outlive this one (torn down later in the same frame)
+    // must find no instance rather than a freed one.
+    ClassWide& wide = shared(engine());
+    if (wide.instance == this) wide.instance = nullptr;
 }
 
 void Persistent::Passe() {

@@ -9,6 +9,7 @@
 #include "records/Room.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,9 @@ class GameObject;
 struct Picture;
 class RoomController;
 class LoobyManager;
+namespace db {
+class Database;
+}
 
 class Persistent : public ComponentOf<Persistent> {
 public:
@@ -96,8 +100,13 @@ public:
     // The two-digit UTC day of the month, written when the history is pruned.
     std::string Today;
 
+    // The realtime database every component of the game reads and writes; set
+    // with the start scene from the settings. None: every request fails with a log line.
+    std::shared_ptr<db::Database> database;
+
     void Awake() override;
     void Start() override;
+    void OnDestroy() override;
 
     void Passe();
     void Play();
@@ -111,6 +120,21 @@ public:
     void Save_Rooms_Played();
     void Find_Current_ChabakaInfo();
     void Creat_New_Room_Played();
+
+    // Catalogue download and the cloud backup of the progress.
+    void LoadChabakaFromFirebase();
+    void Load_DataSaved_From_Firebase();
+    void Save_All_DataSaved_In_Firebase();
+
+    // The cloud copy of the grid on the board.
+    void Save_One_DataSaved_In_Firebase();
+    // The room score update. Until the room game exists it keeps what it was handed.
+    void Send_ChabakaInfo();
+    struct HandedRecord {
+        int calls = 0;
+        ChabakaInfo last;
+    };
+    HandedRecord sentChabakaInfo;
 
     const std::string& savedDataPathForTests() const { return savedDataPath; }
     const std::string& chabakaDataPathForTests() const { return ChabakaDataPath; }
@@ -130,6 +154,13 @@ namespace application {
 void setQuitHandler(std::function<void()> handler);
 void quit();
 bool quitRequested();
+
+// Opens a link (the store page, a sibling app) in the browser. The handler is
+// the system browser, which takes only http(s) addresses, unless the front-end
+// or a test installs another; an empty one restores it. False when refused.
+using LinkOpener = std::function<bool(const std::string& url)>;
+void setOpenURLHandler(LinkOpener handler);
+bool openURL(const std::string& url);
 }  // namespace application
 
 }  // namespace sahm

@@ -14,6 +14,16 @@ PACKAGES=(
   libpng-dev libjpeg-dev
 )
 
+# The database interop test runs an independent server of the hosted database's
+# REST API from npm (tools/interop); without node it skips and says so.
+if command -v npm >/dev/null 2>&1; then
+  interop="$(cd "$(dirname "$0")/.." && pwd)/tools/interop"
+  if [ ! -f "$interop/node_modules/firebase-server/package.json" ] || [ ! -f "$interop/node_modules/firebase/package.json" ]; then
+    echo "setup: installing the npm packages of tools/interop"
+    (cd "$interop" && npm ci --no-audit --no-fund --loglevel=error) || echo "setup: npm ci in tools/interop failed; the interop test will skip" >&2
+  fi
+fi
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -17,15 +17,19 @@ minutes SystemClock::localOffset(system_clock::time_point when) const {
 }
 
 FixedClock::FixedClock(system_clock::time_point at, minutes offset) : at_(at), offset_(offset) {}
-system_clock::time_point FixedClock::now() const { return at_; }
-minutes FixedClock::localOffset(system_clock::time_point) const { return offset_; }
-void FixedClock::set(system_clock::time_point at) { at_ = at; }
-void FixedClock::advance(seconds by) { at_ += by; }
-void FixedClock::setOffset(minutes offset) { offset_ = offset; }
+system_clock::time_point FixedClock::now() const { return at_.load(); }
+minutes FixedClock::localOffset(system_clock::time_point) const { return offset_.load(); }
+void FixedClock::set(system_clock::time_point at) { at_.store(at); }
+void FixedClock::advance(seconds by) {
+    auto at = at_.load();
+    while (!at_.compare_exchange_weak(at, at + by)) {
+    }
+}
+void FixedClock::setOffset(minutes offset) { offset_.store(offset); }
 
 void FixedClock::setUtc(int year, int month, int day, int hour, int minute, int second) {
     system_clock::time_point t;
-    if (clock::fromCivilUtc(year, month, day, hour, minute, second, t)) at_ = t;
+    if (clock::fromCivilUtc(year, month, day, hour, minute, second, t)) at_.store(t);
 }
 
 namespace clock {
@@ -35,6 +39,11 @@ std::mutex clockMutex;
 std::shared_ptr<WallClock>& current() {
     static std::shared_ptr<WallClock> c = std::make_shared<SystemClock>();
     return c;
+}
+// A reader keeps its own share, so a clock replaced meanwhile lives until it is done.
+std::shared_ptr<const WallClock> held() {
+    std::lock_guard lock(clockMutex);
+    return current();
 }
 }  // namespace
 
@@ -48,7 +57,7 @@ void setWall(std::shared_ptr<WallClock> c) {
     current() = c ? std::move(c) : std::make_shared<SystemClock>();
 }
 
-system_clock::time_point now() { return wall().now(); }
+system_clock::time_point now() { return held()->now(); }
 
 CivilTime toCivil(system_clock::time_point when, minutes offset) {
     auto shifted = when + offset;
@@ -69,9 +78,9 @@ CivilTime toCivil(system_clock::time_point when, minutes offset) {
 CivilTime utcNow() { return toCivil(now()); }
 
 CivilTime localNow() {
-    const WallClock& w = wall();
-    auto t = w.now();
-    return toCivil(t, w.localOffset(t));
+    const auto w = held();
+    auto t = w->now();
+    return toCivil(t, w->localOffset(t));
 }
 
 bool fromCivilUtc(int y, int mo, int d, int h, int mi, int s, system_clock::time_point& out) {

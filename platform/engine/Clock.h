@@ -1,6 +1,7 @@
 // Wall-clock dates, injectable so day, week and room time stamps are testable.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 
@@ -32,7 +33,8 @@ public:
     std::chrono::minutes localOffset(std::chrono::system_clock::time_point when) const override;
 };
 
-// A clock that stands still until told otherwise (tests).
+// A clock that stands still until told otherwise (tests). Safe to move while
+// service threads read it.
 class FixedClock final : public WallClock {
 public:
     explicit FixedClock(std::chrono::system_clock::time_point at = {}, std::chrono::minutes offset = {});
@@ -44,13 +46,15 @@ public:
     void setOffset(std::chrono::minutes offset);
 
 private:
-    std::chrono::system_clock::time_point at_;
-    std::chrono::minutes offset_;
+    std::atomic<std::chrono::system_clock::time_point> at_;
+    std::atomic<std::chrono::minutes> offset_;
 };
 
 namespace clock {
 
-// The clock every game component reads; the system clock unless replaced.
+// The clock every game component reads; the system clock unless replaced. The
+// reference lasts until the next setWall; now(), utcNow() and localNow() are
+// safe on any thread even while the clock is replaced.
 const WallClock& wall();
 void setWall(std::shared_ptr<WallClock> clock);  // nullptr restores the system clock
 

@@ -66,10 +66,19 @@ struct LayoutPass {
         scroll.contentSize = {world.width, world.height};
         float spareX = std::max(0.0f, world.width - view.width);
         float spareY = std::max(0.0f, world.height - view.height);
-        if (scroll.horizontal) world.x = view.x - scroll.normalizedPosition.x * spareX;
+        // A content smaller than its viewport has nothing to scroll: it rests by
+        // its pivot, so a centred board stays centred.
+        const Vec2 pivot = scroll.content ? scroll.content->transform.pivot : Vec2{0, 1};
+        if (scroll.horizontal)
+            world.x = spareX > 0 ? view.x - scroll.normalizedPosition.x * spareX
+                                 : view.x + (view.width - world.width) * pivot.x;
         if (scroll.vertical) {
-            float top = view.y + view.height + (1 - scroll.normalizedPosition.y) * spareY;
-            world.y = top - world.height;
+            if (spareY > 0) {
+                float top = view.y + view.height + (1 - scroll.normalizedPosition.y) * spareY;
+                world.y = top - world.height;
+            } else {
+                world.y = view.y + (view.height - world.height) * pivot.y;
+            }
         }
         return world;
     }

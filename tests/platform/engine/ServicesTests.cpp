@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 namespace sahm {
 namespace {
@@ -142,6 +144,40 @@ TEST(Clock, a_fixed_clock_gives_utc_and_local_dates_across_midnight) {
               (std::vector<int>{2025, 1, 1, 0, 3}));
     clock->advance(std::chrono::hours(24));
     EXPECT_EQ(clock::utcNow().day, 1);
+    clock::setWall(nullptr);
+}
+
+// Service threads (token refresh, the database client) read the wall clock while a
+// test moves or replaces it on the frame thread.
+TEST(Clock, readers_on_other_threads_survive_the_clock_being_moved_and_replaced) {
+    using namespace std::chrono;
+    const auto start = sys_days{year{2025} / 3 / 5} + hours{14};
+    auto first = std::make_shared<FixedClock>(start);
+    clock::setWall(first);
+    std::atomic<bool> done{false};
+    std::atomic<int> backwards{0};
+    std::thread reader([&] {
+        system_clock::time_point last = start;
+        while (!done) {
+            auto now = clock::now();
+            if (now < last) ++backwards;
+            last = now;
+            clock::localNow();
+        }
+    });
+    for (int i = 1; i <= 2000; ++i) {
+        if (i % 2) {
+            first->advance(seconds(1));
+        } else {
+            auto next = std::make_shared<FixedClock>(first->now());
+            clock::setWall(next);
+            first = next;
+        }
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(backwards, 0);
+    EXPECT_EQ(clock::now(), start + seconds(1000));
     clock::setWall(nullptr);
 }
 

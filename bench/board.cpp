@@ -1,0 +1,162 @@
+// Opening a 10 by 12 grid, and the key press that completes a word with a full-size progress file.
+#include "board/CareauxQuestionsManager.h"
+#include "board/InstintiateCareaux.h"
+#include "flow/Demarage.h"
+#include "flow/Persistent.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Files.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Settings.h"
+#include "platform/ui/Layout.h"
+#include "scenes/GameScene.h"
+#include "solving/ClavierButtons.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+using namespace sahm;
+
+constexpr int kColumns = 10, kRows = 12;
+const std::vector<std::string> kWord = {"ك", "ت", "ا", "ب", "م", "د", "ر", "س", "ة"};
+
+// Every row: a clue in the rightmost cell, then its nine-letter answer running
+// left, the first cell carrying the arrow. 12 questions, 108 answer cells.
+Chabaka tenByTwelve() {
+    Chabaka grid;
+    grid.HorizontalCareaux = kColumns;
+    grid.VerticalCareaux = kRows;
+    std::string answer;
+    for (const std::string& letter : kWord) answer += letter;
+    for (int row = 0; row < kRows; ++row) {
+        grid.TypeCareau.push_back("A");
+        grid.TypeCareau.push_back("L1");
+        std::string cells = std::to_string(row * kColumns + 1);
+        for (int column = 2; column < kColumns; ++column) {
+            grid.TypeCareau.push_back("RN");
+            cells += " " + std::to_string(row * kColumns + column);
+        }
+        grid.Question.push_back("سؤال رقم " + std::to_string(row + 1));
+        grid.Answer.push_back(answer);
+        grid.CareauxToUse.push_back(cells);
+    }
+    return grid;
+}
+
+// Seven levels of 101 grids, each record holding a letter in every cell: the
+// progress of a player who has been everywhere.
+PlayerData fullProgress() {
+    PlayerData data;
+    for (int level = 0; level < 7; ++level) {
+        LevelInfo info;
+        for (int grid = 0; grid < 101; ++grid) {
+            ChabakaInfo record;
+            record.CharactersSaved = std::vector<std::string>();
+            for (int cell = 0; cell < 108; ++cell) record.CharactersSaved->push_back(kWord[size_t(cell) % kWord.size()]);
+            record.TotalCharacters = 108;
+            record.TotalCorrectCharacters = 108;
+            info.chabakaInfos.push_back(std::move(record));
+        }
+        data.levelInfos.push_back(std::move(info));
+    }
+    return data;
+}
+
+struct Game {
+    std::string folder;
+    std::unique_ptr<Engine> engine;
+    Persistent* state = nullptr;
+    Demarage* demarage = nullptr;
+    InstintiateCareaux* board = nullptr;
+
+    explicit Game(PlayerData progress) {
+        folder = (std::filesystem::temp_directory_path() / "sahm-bench-board").string();
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        files::setDataFolder(folder);
+        Log::setMinimumLevel(LogLevel::Warning);
+        settings() = Settings::load(files::assetsFolder() + "/settings.json");
+        engine = std::make_unique<Engine>();
+        ui::install(*engine);
+        state = &engine->create("Persistent").AddComponent<Persistent>();
+        demarage = &buildBoardScene(*engine);
+        board = demarage->instintiateCareaux.get();
+        engine->step(1.0 / 60);
+        state->chabakaData.level.assign(7, Levels{std::vector<Chabaka>(101, tenByTwelve())});
+        state->playerData = std::move(progress);
+        Demarage::shared(*engine).LevelNumber = 0;
+        Demarage::shared(*engine).ChabakaNumber = 0;
+    }
+    ~Game() {
+        engine.reset();
+        Log::setMinimumLevel(LogLevel::Info);
+        files::setDataFolder({});
+        std::filesystem::remove_all(folder);
+    }
+
+    void open() {
+        board->PortNormal();
+        engine->step(1.0 / 60);
+    }
+    void close() {
+        board->ClearBoard();
+        engine->step(1.0 / 60);
+    }
+};
+
+PlayerData smallProgress() {
+    PlayerData data;
+    data.levelInfos.assign(7, LevelInfo{std::vector<ChabakaInfo>(101)});
+    return data;
+}
+
+// PortNormal, the frame that lays the cells out and wires them, with the two
+// progress saves of an opening. The grid starts fresh each time.
+void BM_OpenGrid(benchmark::State& bench, PlayerData (*progress)()) {
+    Game game(progress());
+    for (auto _ : bench) {
+        game.open();
+        bench.PauseTiming();
+        if (!Demarage::shared(*game.engine).Isbegin) bench.SkipWithError("the board did not become ready");
+        game.close();
+        game.state->playerData.levelInfos[0].chabakaInfos[0] = ChabakaInfo{};
+        bench.ResumeTiming();
+    }
+}
+BENCHMARK_CAPTURE(BM_OpenGrid, blank_progress, smallProgress)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_OpenGrid, full_progress, fullProgress)->Unit(benchmark::kMicrosecond);
+
+// The last letter of a nine-letter answer: writing the cells, the check of all
+// twelve questions, the capture and the save of the whole progress file. Sounds
+// are off so the press applies at once; with them on the same work runs in the
+// frame after the click.
+void BM_CompletingKeyPress(benchmark::State& bench) {
+    Game game(fullProgress());
+    game.state->playerData.levelInfos[0].chabakaInfos[0] = ChabakaInfo{};
+    game.open();
+    Demarage::shared(*game.engine).Sound = 1;
+    GameObject* keyboard = game.demarage->panelClavier.get();
+    auto keyOf = [&](const std::string& letter) {
+        return keyboard->Find("Key " + letter)->GetComponent<ClavierButtons>();
+    };
+    CareauxQuestionsManager* question = game.board->questions().at(0);
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        for (const Ref<Text>& cell : question->TextHer) cell->text.clear();
+        question->OnClick();
+        for (size_t i = 0; i + 1 < kWord.size(); ++i) keyOf(kWord[i])->ClickCharacter();
+        bench.ResumeTiming();
+        keyOf(kWord.back())->ClickCharacter();
+        bench.PauseTiming();
+        if (question->TextHer.back()->text != kWord.back()) bench.SkipWithError("the word was not completed");
+        // The frames a player leaves between two answers.
+        game.engine->step(1.0 / 60);
+        bench.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CompletingKeyPress)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,127 @@
+// The board: builds one grid's cells from their codes, wires them, and holds the selection and scoring state.
+#pragma once
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Coroutine.h"
+#include "platform/engine/Handles.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/Media.h"
+#include "records/Catalogue.h"
+#include "records/Progress.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sahm {
+
+class Demarage;
+class Tween_Winer;
+class CareauxQuestionsManager;
+class CareauxReponcesManager;
+
+class InstintiateCareaux : public ComponentOf<InstintiateCareaux> {
+public:
+    // The board's rectangle as the scene made it; a grid's size is counted from it.
+    float width = 0, height = 0;
+    float FirstHeight = 0, FirstWidth = 0;
+
+    // A copy of the grid on show: the catalogue may be replaced whole while the
+    // board still needs the grid's texts and answers.
+    Chabaka Currentchabaka;
+    // The grid's progress record, owned by the global state (the player's
+    // progress, or the room history in a room); none between grids.
+    ChabakaInfo* Current_ChabakaInfo = nullptr;
+
+    int32_t Num = 0;
+    int32_t numberCarux = 0;
+    std::vector<ObjectRef> AllCareaux;
+    std::vector<Ref<Text>> AllTextQuestionOrmil;
+    std::vector<Ref<Text>> AllTextReponceOrmil;
+    Ref<Demarage> demarage;
+
+    // Selection and typing.
+    std::vector<Ref<Text>> ReponcesSelectedToWrite;
+    std::vector<ObjectRef> QuestionSelectioné;
+    std::string CurrentCorrectAnswer;
+    int32_t NumberCharacterToWrite = -1;
+    std::vector<std::string> TashihListToView;
+    Ref<Text> Writer;  // the preview text inside the preview panel
+
+    // Checking and scoring.
+    int32_t PointsInThisChabaka = 0;
+    std::string created;
+    Ref<AudioSource> source;
+    std::shared_ptr<const AudioClip> Correct, Wrange;
+    Ref<Tween_Winer> tween_Winer;
+    bool We_Can_Show_Tween = false;
+
+    ObjectRef AideOuPanel;
+    // Hint controls: the question-picking panel for 3 s, and an interstitial.
+    void HelpOu();
+    void CloseHelpOu();
+    void Ads();
+    // The board's zoom; switched off when the board is torn down.
+    Ref<Component> zoom;
+
+    void Awake() override;
+    void OnDisable() override;
+
+    // Building and teardown.
+    void PortNormal();
+    void NewRectTransform();
+    void SetupSize(GameObject& cellTemplate);
+    void SetupNumber(GameObject& cellTemplate);
+    void instantiate(const ObjectRef& cellTemplate);
+    void ClearBoard();
+    // True while cells have been made and the wiring waits for the end of the frame.
+    bool building() const { return build_.running(); }
+
+    // Wiring.
+    void ChargementDesListQuestionAnsReponces();
+    void ChargementAllTexts();
+    void ChargementHolders();
+    void AllList();
+
+    // Appearance.
+    void SetupFonts();
+    void SetupColorFont();
+    void SetupColorQuestions();
+    void SetupColorBackground();
+    void SetupColorFleche();
+
+    // Selection.
+    void DeselectAllQuestions();
+    void ResiliationAllReponceCareauxColors();
+    void InitializedQuestion();
+
+    // Checking.
+    void CalculeTotaleQuestionsCorrect();
+    void SaveAll();
+    void SoundCorrect();
+    void SoundWrange();
+
+    // The question behaviours in question order, the answer behaviours in answer order.
+    std::vector<CareauxQuestionsManager*> questions() const;
+    std::vector<CareauxReponcesManager*> answers() const;
+    // The answer behaviour of answer number `number`, or none.
+    CareauxReponcesManager* answerAt(int32_t number) const;
+    // The question now selected, or none.
+    CareauxQuestionsManager* selectedQuestion() const;
+    // Stores `letter` in the record's slot. A record made by the single-player
+    // opening path may hold fewer slots than the board has answer cells; those
+    // cells store nothing rather than write past its end.
+    void storeCharacter(int32_t slot, const std::string& letter);
+
+private:
+    Task instintiateNormal();
+
+    Coroutine build_;
+    // Found once by the wiring, beside the text lists, so the checks that run
+    // after every key press need no search up the object tree.
+    std::vector<Ref<CareauxQuestionsManager>> questionBehaviours_;
+    std::vector<Ref<CareauxReponcesManager>> answerBehaviours_;
+};
+
+}  // namespace sahm

@@ -1,0 +1,29 @@
+// The board's two-finger zoom, bounded by a reference scale below and 1.5 above.
+#pragma once
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Handles.h"
+#include "platform/engine/RectTransform.h"
+
+namespace sahm {
+
+class PanZoom : public ComponentOf<PanZoom> {
+public:
+    ObjectRef rt;                // the board, whose scale changes
+    ObjectRef ParentLocalScale;  // whose scale bounds the zoom; set by the board opener
+    float zoomModifierSpeed = 0.01f;
+    float zoomModifier = 0;
+    float touchesPrevPosDiffirence = 0;
+    float touchesCurPosDifference = 0;
+    Vec2 firstTouchPrevPos, secondTouchPrevPos;
+    float OldLocalScalX = 0, OldLocalScalY = 0;
+
+    void Start() override;
+    void Update() override;
+
+private:
+    Vec2 referenceScale() const;
+    void apply();
+};
+
+}  // namespace sahm

@@ -1,0 +1,42 @@
+#include "flow/playToday.h"
+
+#include "flow/Demarage.h"
+#include "flow/Persistent.h"
+#include "flow/RdmPref.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+
+namespace sahm {
+
+void playToday::PlayToday() {
+    if (setupToday()) Go();
+}
+
+bool playToday::setupToday() {
+    Persistent* state = Persistent::instance(engine());
+    const auto* levels = state ? &state->chabakaData.level : nullptr;
+    if (!levels || levels->empty() || levels->back().chabaka.empty()) {
+        Log::error("The grid of the day: the catalogue's last level holds no grid");
+        return false;
+    }
+    Demarage::ClassWide& wide = Demarage::shared(engine());
+    wide.LevelNumber = int32_t(levels->size()) - 1;
+    wide.ChabakaNumber = int32_t(levels->back().chabaka.size()) - 1;
+    return true;
+}
+
+void playToday::Go() {
+    Demarage* d = demarage.get();
+    Persistent* state = Persistent::instance(engine());
+    if (!d || !state) return;
+    state->typeChabaka = Persistent::TypeChabaka::Today;
+    d->Setup_Home_Button();
+    Demarage::show(d->GrandChabakaPanel, true);
+    if (RdmPref* opener = d->rdmPref.get()) {
+        opener->We_Can_Show_Tween = false;
+        opener->SetupPref();
+    }
+    Demarage::show(menuPanel, false);
+}
+
+}  // namespace sahm

@@ -1,0 +1,582 @@
+#include "scenes/GameFlowScene.h"
+
+#include "ads/AdManager.h"
+#include "board/ColorsChabakaManager.h"
+#include "board/ColorsFontManager.h"
+#include "board/FontScripte.h"
+#include "board/InstintiateCareaux.h"
+#include "board/PanZoom.h"
+#include "board/ThemeManager.h"
+#include "extras/SoundManager.h"
+#include "flow/Demarage.h"
+#include "flow/FirstSliser.h"
+#include "flow/LevelSlider.h"
+#include "flow/Play_Random.h"
+#include "flow/RdmPref.h"
+#include "flow/ScrollMover.h"
+#include "flow/StageManager.h"
+#include "flow/playToday.h"
+#include "flow/playWeak.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Settings.h"
+#include "platform/shaper/Shaper.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/LayoutGroups.h"
+#include "scenes/FlowPictures.h"
+#include "scenes/GameScene.h"
+#include "scenes/Pictures.h"
+#include "scenes/Sounds.h"
+#include "solving/AideManager.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+namespace sahm {
+
+namespace {
+
+// The menus share the board's night-blue ground, with sand titles and the
+// question blue for buttons; gold marks what is earned.
+const Color kGround = Color::rgba8(0x14, 0x21, 0x2E);
+const Color kCard = Color::rgba8(0x1E, 0x2D, 0x3D);
+const Color kButton = Color::rgba8(0x2F, 0x6F, 0x9F);
+const Color kSand = Color::rgba8(0xE9, 0xD8, 0xA6);
+const Color kGold = Color::rgba8(0xFF, 0xD1, 0x66);
+const Color kLocked = Color::rgba8(0x6B, 0x75, 0x80);
+const Color kVeil{0, 0, 0, 0.7f};
+
+void stretch(GameObject& object, Vec2 anchorMin = {0, 0}, Vec2 anchorMax = {1, 1}) {
+    object.transform.anchorMin = anchorMin;
+    object.transform.anchorMax = anchorMax;
+    object.transform.sizeDelta = {0, 0};
+    object.transform.anchoredPosition = {0, 0};
+}
+
+void place(GameObject& object, Vec2 anchor, Vec2 position, Vec2 size) {
+    object.transform.anchorMin = anchor;
+    object.transform.anchorMax = anchor;
+    object.transform.anchoredPosition = position;
+    object.transform.sizeDelta = size;
+}
+
+Image& addPicture(GameObject& object, std::shared_ptr<const Picture> picture, Color color, bool catchesTaps = true) {
+    auto& image = object.AddComponent<Image>();
+    image.sprite = std::move(picture);
+    image.color = color;
+    image.raycastTarget = catchesTaps;
+    return image;
+}
+
+Text& addText(GameObject& object, const std::string& text, int size, Color color) {
+    auto& t = object.AddComponent<Text>();
+    t.text = text;
+    t.fontSize = size;
+    t.color = color;
+    t.raycastTarget = false;
+    return t;
+}
+
+Text& addLabel(GameObject& parent, const std::string& name, const std::string& text, int size, Color color) {
+    GameObject& label = parent.addChild(name);
+    stretch(label);
+    return addText(label, text, size, color);
+}
+
+GameObject& addPanel(GameObject& parent, const std::string& name, Color color) {
+    GameObject& panel = parent.addChild(name);
+    stretch(panel);
+    addPicture(panel, pictures::roundedSquare(), color);
+    return panel;
+}
+
+// A button that runs `action` on the component behind `target` while it lives.
+template <class T>
+Button& onTap(GameObject& object, T& target, void (T::*action)()) {
+    auto* button = object.GetComponent<Button>();
+    if (!button) button = &object.AddComponent<Button>();
+    button->onClick.AddListener([ref = Ref<T>(target), action] {
+        if (T* t = ref.get()) (t->*action)();
+    });
+    return *button;
+}
+
+GameObject& addButton(GameObject& parent, const std::string& name, const std::string& label, Vec2 size,
+                      Color color = kButton, int fontSize = 48) {
+    GameObject& object = parent.addChild(name);
+    object.transform.sizeDelta = size;
+    addPicture(object, pictures::roundedSquare(), color);
+    object.AddComponent<Button>();
+    if (!label.empty()) addLabel(object, "Text", shape(label), fontSize, Color::white());
+    return object;
+}
+
+VerticalLayoutGroup& column(GameObject& object, float spacing, Padding padding = {}) {
+    auto& group = object.AddComponent<VerticalLayoutGroup>();
+    group.spacing = spacing;
+    group.padding = padding;
+    group.childAlignment = TextAnchor::UpperCenter;
+    return group;
+}
+
+GridLayoutGroup& row(GameObject& object, Vec2 cell, float spacing, int columns) {
+    auto& grid = object.AddComponent<GridLayoutGroup>();
+    grid.cellSize = cell;
+    grid.spacing = {spacing, spacing};
+    grid.startCorner = GridLayoutGroup::Corner::UpperRight;
+    grid.childAlignment = TextAnchor::MiddleCenter;
+    grid.constraint = GridLayoutGroup::Constraint::FixedColumnCount;
+    grid.constraintCount = columns;
+    return grid;
+}
+
+Slider& addBar(GameObject& parent, const std::string& name, float maxValue, Color fill) {
+    GameObject& bar = parent.addChild(name);
+    addPicture(bar, pictures::roundedSquare(), Color{1, 1, 1, 0.18f}, false);
+    auto& slider = bar.AddComponent<Slider>();
+    slider.maxValue = maxValue;
+    slider.wholeNumbers = true;
+    slider.interactable = false;
+    GameObject& fillObject = bar.addChild("Fill");
+    stretch(fillObject);
+    addPicture(fillObject, pictures::roundedSquare(), fill, false);
+    slider.fillRect = fillObject;
+    return slider;
+}
+
+// ---- main menu
+
+void buildMainMenu(GameObject& root, Demarage& demarage, FlowPanels& out) {
+    GameObject& menu = addPanel(root, "Menu1", kGround);
+    menu.AddComponent<AudioSource>();
+    out.menu = &menu;
+    demarage.Menu1 = menu;
+
+    GameObject& title = menu.addChild("Title");
+    place(title, {0.5f, 1}, {0, -220}, {900, 220});
+    addText(title, shape("سهم"), 160, kSand);
+
+    GameObject& list = menu.addChild("Modes");
+    place(list, {0.5f, 0.5f}, {0, 60}, {760, 1000});
+    column(list, 36);
+    auto addMode = [&](const std::string& name, const std::string& label) -> GameObject& {
+        GameObject& b = addButton(list, name, label, {760, 150});
+        b.AddComponent<LayoutElement>().preferredHeight = 150;
+        return b;
+    };
+    onTap(addMode("Play_All", "المراحل"), demarage, &Demarage::Play_All);
+
+    GameObject& todayButton = addMode("Today", "شبكة اليوم");
+    auto& today = todayButton.AddComponent<playToday>();
+    today.demarage = Ref<Demarage>(demarage);
+    today.menuPanel = menu;
+    onTap(todayButton, today, &playToday::PlayToday);
+    out.today = &today;
+
+    GameObject& weekButton = addMode("Week", "شبكة الأسبوع");
+    auto& week = weekButton.AddComponent<playWeak>();
+    week.demarage = Ref<Demarage>(demarage);
+    week.menuPanel = menu;
+    onTap(weekButton, week, &playWeak::PlayWeak);
+    out.week = &week;
+
+    GameObject& randomButton = addMode("Random", "شبكة عشوائية");
+    auto& random = randomButton.AddComponent<Play_Random>();
+    random.demarage = Ref<Demarage>(demarage);
+    random.menuPanel = menu;
+    onTap(randomButton, random, &Play_Random::PlayRandom);
+    out.random = &random;
+
+    onTap(addMode("PlayOnline", "اللعب على الإنترنت"), demarage, &Demarage::PlayOnline);
+
+    // The waiting strip shown while the week's grid is looked up.
+    GameObject& waiting = menu.addChild("WeekWaiting");
+    place(waiting, {0.5f, 0}, {0, 560}, {760, 90});
+    auto& loading = waiting.AddComponent<FirstSliser>();
+    loading.slider = Ref<Slider>(addBar(waiting, "Bar", 100, kGold));
+    waiting.Find("Bar")->transform.anchorMin = {0, 0};
+    waiting.Find("Bar")->transform.anchorMax = {1, 0.4f};
+    waiting.Find("Bar")->transform.sizeDelta = {0, 0};
+    GameObject& info = waiting.addChild("Info");
+    stretch(info, {0, 0.45f}, {1, 1});
+    loading.LoadingInfo = Ref<Text>(addText(info, "", 36, kSand));
+    waiting.SetActive(false);
+    week.sliderObject = waiting;
+
+    GameObject& small = menu.addChild("Links");
+    // Above the banner ad, which covers the bottom of the screen.
+    place(small, {0.5f, 0}, {0, 360}, {1000, 280});
+    row(small, {150, 120}, 16, 6);
+    GameObject& soundButton = addButton(small, "Sound", "", {150, 120});
+    auto& sound = soundButton.AddComponent<SoundManager>();
+    sound.On = flowpictures::soundOn();
+    sound.Off = flowpictures::soundOff();
+    soundButton.GetComponent<Image>()->sprite = sound.On;
+    soundButton.GetComponent<Image>()->color = kSand;
+    onTap(soundButton, sound, &SoundManager::SoundManagerr);
+    onTap(addButton(small, "Rating", "قيّمنا", {150, 120}, kButton, 34), demarage, &Demarage::Rating);
+    onTap(addButton(small, "More", "تطبيقات", {150, 120}, kButton, 34), demarage, &Demarage::More);
+    onTap(addButton(small, "Privacy", "الخصوصية", {150, 120}, kButton, 30), demarage, &Demarage::privacy);
+    onTap(addButton(small, "Youtube", "الشرح", {150, 120}, kButton, 34), demarage, &Demarage::Youtube);
+    onTap(addButton(small, "Account", "الحساب", {150, 120}, kButton, 34), demarage, &Demarage::ToPersistent);
+    onTap(addButton(small, "Quit", "خروج", {150, 120}, kCard, 34), demarage, &Demarage::Quitt);
+}
+
+// ---- level blocks
+
+void buildLevelBlocks(GameObject& root, Demarage& demarage, FlowPanels& out) {
+    GameObject& panel = addPanel(root, "TypeChabakaPanael", kGround);
+    panel.AddComponent<AudioSource>();
+    panel.SetActive(false);
+    out.blocks = &panel;
+    demarage.TypeChabakaPanael = panel;
+
+    GameObject& home = addButton(panel, "Home", "القائمة", {260, 110}, kCard, 40);
+    place(home, {1, 1}, {-170, -90}, {260, 110});
+    onTap(home, demarage, &Demarage::HomeBlocPanel);
+
+    GameObject& list = panel.addChild("Blocks");
+    place(list, {0.5f, 0.5f}, {0, -60}, {900, 1560});
+    column(list, 24);
+    std::vector<GameObject*> blocks;
+    for (int k = 0; k < kLevelBlocks; ++k) {
+        GameObject& block = list.addChild("Bloc" + std::to_string(k + 1));
+        block.transform.sizeDelta = {900, 196};
+        block.AddComponent<LayoutElement>().preferredHeight = 196;
+        addPicture(block, pictures::roundedSquare(), kCard);
+        auto& level = block.AddComponent<LevelSlider>();
+        level.Number = k;
+        level.opened = k == 0;  // the first level is open from the start
+        level.demarage = Ref<Demarage>(demarage);
+        onTap(block, level, &LevelSlider::OnClickLevel);
+
+        GameObject& name = block.addChild("Title");
+        stretch(name, {0.35f, 0.5f}, {0.97f, 1});
+        Text& nameText = addText(name, shape("المستوى " + std::to_string(k + 1)), 52, kSand);
+        nameText.alignment = TextAnchor::MiddleRight;
+
+        Slider& bar = addBar(block, "Slider", 100, kGold);
+        stretch(bar.gameObject(), {0.06f, 0.18f}, {0.7f, 0.4f});
+        level.slider = Ref<Slider>(bar);
+        GameObject& caption = block.addChild("Conter");
+        stretch(caption, {0.72f, 0.08f}, {0.97f, 0.5f});
+        level.Conter = Ref<Text>(addText(caption, LevelSlider::caption(0), 40, Color::white()));
+
+        GameObject& locker = block.addChild("Locker");
+        place(locker, {0.12f, 0.5f}, {0, 0}, {110, 110});
+        addPicture(locker, flowpictures::lock(), kLocked, false);
+        level.Locker = locker;
+        out.levelBlocks.push_back(&level);
+        blocks.push_back(&block);
+    }
+    for (int k = 0; k + 1 < kLevelBlocks; ++k) {
+        out.levelBlocks[k]->NextLevel = *blocks[k + 1];
+        out.levelBlocks[k]->NextLocker = out.levelBlocks[k + 1]->Locker;
+    }
+}
+
+// ---- stage list
+
+void buildStageList(GameObject& root, Demarage& demarage, FlowPanels& out) {
+    GameObject& panel = addPanel(root, "stagesPanel", kGround);
+    panel.AddComponent<AudioSource>();
+    panel.SetActive(false);
+    out.stages = &panel;
+    demarage.stagesPanel = panel;
+
+    GameObject& back = addButton(panel, "Back", "المستويات", {300, 110}, kCard, 40);
+    place(back, {1, 1}, {-190, -90}, {300, 110});
+    onTap(back, demarage, &Demarage::Stages_To_Type);
+
+    GameObject& view = panel.addChild("Scroll");
+    stretch(view, {0.03f, 0.02f}, {0.97f, 0.9f});
+    auto& scroll = view.AddComponent<ScrollRect>();
+    scroll.horizontal = false;
+    GameObject& content = view.addChild("Content");
+    content.transform.anchorMin = {0, 1};
+    content.transform.anchorMax = {1, 1};
+    content.transform.pivot = {0.5f, 1};
+    content.transform.sizeDelta = {0, 0};
+    row(content, {180, 200}, 18, 5).padding = {10, 10, 10, 10};
+    content.AddComponent<ContentSizeFitter>();
+    scroll.content = content;
+
+    auto& scroller = panel.AddComponent<ScrollMover>();
+    scroller.scrollRect = Ref<ScrollRect>(scroll);
+    scroller.contentPanel = content;
+    out.scroller = &scroller;
+
+    for (int i = 0; i < kStageButtons; ++i) {
+        GameObject& button = content.addChild("Stage " + std::to_string(i));
+        button.transform.sizeDelta = {180, 200};
+        addPicture(button, flowpictures::stageOff(), kButton);
+        button.AddComponent<Animator>().state = "pulse";
+        button.GetComponent<Animator>()->setEnabled(false);
+        auto& stage = button.AddComponent<StageManager>();
+        stage.target = i + 1;
+        stage.ChabakaN = i;
+        stage.demarage = Ref<Demarage>(demarage);
+        stage.StagePanel = panel;
+        stage.clip1 = sounds::win();
+        stage.clip3 = sounds::correct();
+        onTap(button, stage, &StageManager::indexlevelValue);
+
+        GameObject& number = button.addChild("Number");
+        stretch(number, {0, 0.45f}, {1, 1});
+        addText(number, std::to_string(i), 56, Color::white());
+
+        GameObject& points = button.addChild("Points");
+        stretch(points, {0, 0.22f}, {1, 0.45f});
+        stage.pointsParent = points;
+        stage.points = Ref<Text>(addText(points, StageManager::scoreText(0), 34, kSand));
+
+        ObjectRef* stars[] = {&stage.Start1, &stage.Start2, &stage.Start3};
+        for (int s = 0; s < 3; ++s) {
+            GameObject& star = button.addChild("Star" + std::to_string(s + 1));
+            place(star, {0.5f, 0}, {float(50 * (s - 1)), 26}, {46, 46});
+            addPicture(star, pictures::star(), kGold, false);
+            star.SetActive(false);
+            *stars[s] = star;
+        }
+
+        GameObject& locker = button.addChild("Locker");
+        place(locker, {0.5f, 0.5f}, {0, -30}, {80, 80});
+        addPicture(locker, flowpictures::lock(), kLocked, false);
+        stage.Locker = locker;
+
+        out.stageButtons.push_back(&stage);
+        demarage.sliders.emplace_back(button);
+        scroller.stageManagers.emplace_back(stage);
+    }
+    for (int i = 0; i + 1 < kStageButtons; ++i) out.stageButtons[i]->NextLevels = out.stageButtons[i + 1]->gameObject();
+}
+
+// ---- the board's menu, settings and hint controls
+
+void buildChoices(GameObject& panel, Demarage& demarage) {
+    GameObject& list = panel.addChild("Choices");
+    stretch(list, {0.05f, 0.04f}, {0.95f, 0.86f});
+    column(list, 20);
+    auto section = [&](const std::string& name, const std::string& title, int columns) -> GameObject& {
+        GameObject& heading = list.addChild(name + " title");
+        heading.transform.sizeDelta = {0, 70};
+        heading.AddComponent<LayoutElement>().preferredHeight = 70;
+        addText(heading, shape(title), 44, kSand).alignment = TextAnchor::MiddleRight;
+        GameObject& rowObject = list.addChild(name);
+        rowObject.transform.sizeDelta = {0, 130};
+        rowObject.AddComponent<LayoutElement>().preferredHeight = 130;
+        row(rowObject, {140, 110}, 14, columns);
+        return rowObject;
+    };
+
+    GameObject& fonts = section("Fonts", "الخط", 6);
+    for (size_t i = 0; i < demarage.MyFonts.size(); ++i) {
+        GameObject& b = addButton(fonts, "Font " + std::to_string(i), "", {140, 110}, Color::white());
+        Text& sample = addLabel(b, "Text", shape("أبج"), 48, Color::black());
+        sample.font = demarage.MyFonts[i];
+        auto& choice = b.AddComponent<FontScripte>();
+        choice.number = int32_t(i);
+        onTap(b, choice, &FontScripte::ShowFont);
+    }
+
+    GameObject& letters = section("Letters", "لون الحروف", 6);
+    for (size_t i = 0; i < demarage.MyFontsColors.size(); ++i) {
+        GameObject& b = addButton(letters, "Letter colour " + std::to_string(i), "", {140, 110}, Color::white());
+        addLabel(b, "Text", shape("ب"), 64, demarage.MyFontsColors[i]);
+        auto& choice = b.AddComponent<ColorsFontManager>();
+        choice.ColorNumber = int32_t(i);
+        onTap(b, choice, &ColorsFontManager::ShowColor);
+    }
+
+    // Themes: question cells, background and arrows picked to go together.
+    struct Theme {
+        const char* name;
+        int question, background, arrows;
+    };
+    GameObject& themes = section("Themes", "الألوان", 6);
+    for (const Theme& t : {Theme{"ليل", 1, 3, 3}, Theme{"غابة", 4, 3, 1}, Theme{"بنفسج", 2, 3, 4},
+                           Theme{"رمل", 0, 3, 2}, Theme{"خمر", 5, 3, 0}}) {
+        if (size_t(std::max({t.question, t.background})) >= demarage.MyChabakaColors.size() ||
+            size_t(t.arrows) >= demarage.MyFlecheColors.size())
+            continue;
+        GameObject& b = addButton(themes, std::string("Theme ") + t.name, t.name, {140, 110},
+                                  demarage.MyChabakaColors[t.question], 36);
+        auto& choice = b.AddComponent<ThemeManager>();
+        choice.careauColorN = t.question;
+        choice.bjColorN = t.background;
+        choice.flecheolorN = t.arrows;
+        choice.demarage = Ref<Demarage>(demarage);
+        onTap(b, choice, &ThemeManager::setupTheme);
+    }
+
+    struct Single {
+        const char* name;
+        const char* title;
+        ColorsChabakaManager::Coloration coloration;
+    };
+    for (const Single& s : {Single{"Question colours", "لون الأسئلة", ColorsChabakaManager::Coloration::Question},
+                            Single{"Background colours", "لون الخلفية", ColorsChabakaManager::Coloration::Background},
+                            Single{"Arrow colours", "لون الأسهم", ColorsChabakaManager::Coloration::Fleches}}) {
+        const auto& palette = s.coloration == ColorsChabakaManager::Coloration::Fleches ? demarage.MyFlecheColors
+                                                                                           : demarage.MyChabakaColors;
+        GameObject& swatches = section(s.name, s.title, 6);
+        for (size_t i = 0; i < palette.size(); ++i) {
+            GameObject& b = addButton(swatches, std::string(s.name) + " " + std::to_string(i), "", {140, 110}, palette[i]);
+            auto& choice = b.AddComponent<ColorsChabakaManager>();
+            choice.coloration = s.coloration;
+            choice.numberColor = int32_t(i);
+            onTap(b, choice, &ColorsChabakaManager::ShowColor);
+        }
+    }
+}
+
+void buildBoardControls(GameObject& root, Demarage& demarage, const BoardPart& board, FlowPanels& out) {
+    GameObject& boardPanel = *board.panel;
+    boardPanel.AddComponent<AudioSource>();
+    InstintiateCareaux& builder = *board.board;
+
+    // The board's scroll view and opener.
+    GameObject& area = *boardPanel.Find("BoardArea");
+    // Below the menu bar, which would otherwise catch the taps of the top row.
+    area.transform.anchorMax.y = 0.945f;
+    auto& scroll = area.AddComponent<ScrollRect>();
+    // Arabic grids start at the upper-right corner: show that one first.
+    scroll.normalizedPosition = {1, 1};
+    area.AddComponent<RectMask>();
+    auto& opener = area.AddComponent<RdmPref>();
+    opener.ChabakaPanel = builder.gameObject();
+    opener.instintiateCareaux = Ref<InstintiateCareaux>(builder);
+    opener.demarage = Ref<Demarage>(demarage);
+    out.opener = &opener;
+    demarage.rdmPref = Ref<RdmPref>(opener);
+
+    // The zoom's reference: the smallest board is 1.04 / 1.5, the first 1.04 / 1.3.
+    GameObject& reference = boardPanel.addChild("ZoomReference");
+    reference.transform.localScale = {1.04f, 1.04f};
+    reference.SetActive(false);
+    auto& zoom = builder.gameObject().AddComponent<PanZoom>();
+    zoom.setEnabled(false);
+    zoom.ParentLocalScale = reference;
+    opener.panZoom = Ref<PanZoom>(zoom);
+    opener.ParentLocalScale = reference;
+    builder.zoom = Ref<Component>(Ref<PanZoom>(zoom));
+    out.zoom = &zoom;
+
+    // The menu bar over the board.
+    GameObject& bar = boardPanel.addChild("SettingMenu");
+    stretch(bar, {0, 0.95f}, {1, 1});
+    addPicture(bar, pictures::roundedSquare(), kCard);
+    row(bar, {200, 80}, 16, 5);
+    opener.Setting = bar;
+    demarage.SettingMenu = bar;
+    out.boardMenu = &bar;
+
+    GameObject& home = addButton(bar, "Home", "رجوع", {200, 80}, kButton, 36);
+    demarage.Home_MenuSetting_Horline = Ref<Button>(home.GetComponent<Button>());
+
+    GameObject& settingsButton = addButton(bar, "Settings", "المظهر", {200, 80}, kButton, 36);
+    onTap(settingsButton, demarage, &Demarage::View_Hide_SettingPanel);
+
+    GameObject& howTo = addButton(bar, "HelpOu", "كيف؟", {200, 80}, kButton, 36);
+    onTap(howTo, builder, &InstintiateCareaux::HelpOu);
+
+    // The hint button sits in a holder of its own: the holder's check hides the button.
+    GameObject& hintHolder = bar.addChild("Hint");
+    hintHolder.transform.sizeDelta = {200, 80};
+    auto& hint = hintHolder.AddComponent<AideManager>();
+    GameObject& hintButton = addButton(hintHolder, "Aide", "مساعدة", {200, 80}, kGold, 36);
+    stretch(hintButton);
+    hint.Aide = hintButton;
+    hint.Sd = pictures::roundedSquare();
+    hint.NoInternet = pictures::hatch();
+    GameObject& mark = hintButton.addChild("ChildAide");
+    place(mark, {1, 1}, {-10, -10}, {34, 34});
+    addPicture(mark, pictures::star(), Color::white(), false);
+    hint.ChildAide = mark;
+    onTap(hintButton, hint, &AideManager::RequestAide);
+    out.hint = &hint;
+
+    // "Pick the question to reveal": shown by the hint, closed by the ad or after 3 s.
+    GameObject& pick = boardPanel.addChild("AideOuPanel");
+    stretch(pick, {0.1f, 0.86f}, {0.9f, 0.94f});
+    addPicture(pick, pictures::roundedSquare(), kGold, false);
+    addLabel(pick, "Text", shape("اختر السؤال الذي تريد كشف جوابه"), 42, kGround);
+    pick.SetActive(false);
+    demarage.AideOuPanel = pick;
+    builder.AideOuPanel = pick;
+    hint.AideOuPanel = pick;
+    out.hintPanel = &pick;
+
+    // The banner telling which question to tap; a tap on it closes it.
+    GameObject& banner = boardPanel.addChild("InfoToClickQuestion");
+    stretch(banner, {0.1f, 0.78f}, {0.9f, 0.85f});
+    addPicture(banner, pictures::roundedSquare(), kCard);
+    demarage.InfoToClickQuestionText = Ref<Text>(addLabel(banner, "Text", "ﻪﻨﻋ ﺔﺑﺎﺟﻻﺍ ﺩﺍﺮﻤﻟﺍ", 42, kSand));
+    onTap(banner, demarage, &Demarage::closeAideOu);
+    banner.SetActive(false);
+    demarage.InfoToClickQuestion = banner;
+    out.banner = &banner;
+
+    // Appearance choices over the board, and the filling tools of test builds.
+    GameObject& settingsPanel = addPanel(root, "Setting_Panel", kVeil);
+    settingsPanel.SetActive(false);
+    demarage.Setting_Panel = settingsPanel;
+    out.settings = &settingsPanel;
+    GameObject& close = addButton(settingsPanel, "Close", "إغلاق", {240, 100}, kCard, 40);
+    place(close, {1, 1}, {-160, -80}, {240, 100});
+    onTap(close, demarage, &Demarage::View_Hide_SettingPanel);
+    buildChoices(settingsPanel, demarage);
+    if (settings().getBool("test", false)) {
+        GameObject& tools = settingsPanel.addChild("Tools");
+        place(tools, {0.5f, 0}, {0, 90}, {900, 110});
+        row(tools, {420, 100}, 20, 2);
+        onTap(addButton(tools, "FillAllNow", "املأ الشبكة", {420, 100}, kCard, 36), demarage, &Demarage::FillAllNow);
+        onTap(addButton(tools, "AutomaticFill", "املأ المستوى", {420, 100}, kCard, 36), demarage,
+              &Demarage::AutomaticFill);
+    }
+}
+
+void buildRatingPanel(GameObject& root, Demarage& demarage, FlowPanels& out) {
+    // The prompt's own buttons belong to the rating component that fills this panel.
+    GameObject& panel = addPanel(root, "Rating_Panel", kVeil);
+    GameObject& card = panel.addChild("Card");
+    place(card, {0.5f, 0.5f}, {0, 0}, {900, 600});
+    addPicture(card, pictures::roundedSquare(), kCard);
+    addLabel(card, "Text", shape("هل أعجبتك اللعبة؟"), 56, kSand);
+    panel.SetActive(false);
+    demarage.Rating_Panel = panel;
+    out.rating = &panel;
+}
+
+}  // namespace
+
+FlowPanels buildFlowPanels(GameObject& root, Demarage& demarage, const BoardPart& board) {
+    FlowPanels out;
+    if (!root.engine().resources.has("StageOn")) flowpictures::registerStagePictures(root.engine());
+    // The board part came first; the menus are drawn over it, the main menu on show.
+    board.panel->SetActive(false);
+    buildStageList(root, demarage, out);
+    buildLevelBlocks(root, demarage, out);
+    buildMainMenu(root, demarage, out);
+    out.week->stagePanel = *out.stages;
+    buildBoardControls(root, demarage, board, out);
+    buildRatingPanel(root, demarage, out);
+    return out;
+}
+
+Demarage& buildGameScene(Engine& engine) {
+    if (!AdManager::instance(engine)) engine.create("AdManager").AddComponent<AdManager>();
+    Demarage& demarage = buildBoardScene(engine);
+    GameObject& root = demarage.gameObject();
+    BoardPart board;
+    board.panel = demarage.GrandChabakaPanel.get();
+    board.board = demarage.instintiateCareaux.get();
+    buildFlowPanels(root, demarage, board);
+    return demarage;
+}
+
+void registerGameScene(Engine& engine) {
+    engine.scenes.registerScene("Game", [](Engine& e) { buildGameScene(e); });
+}
+
+}  // namespace sahm

@@ -1,0 +1,230 @@
+#include "scenes/GameScene.h"
+
+#include "board/InstintiateCareaux.h"
+#include "extras/Tween_Winer.h"
+#include "flow/Demarage.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Settings.h"
+#include "platform/shaper/Shaper.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/LayoutGroups.h"
+#include "scenes/CellTemplates.h"
+#include "scenes/Pictures.h"
+#include "scenes/Sounds.h"
+#include "solving/ClavierButtons.h"
+
+namespace sahm {
+
+namespace {
+
+const Color kPanelColor = Color::rgba8(0x14, 0x21, 0x2E);
+const Color kKeyColor = Color::rgba8(0xF3, 0xF1, 0xEA);
+const Color kKeyLetterColor = Color::rgba8(0x1B, 0x2A, 0x49);
+
+// The board starts as a 100 by 100 square: cells are 100 with 4 between them,
+// and a 10 by 12 grid shown at this scale fits above the preview and keyboard.
+constexpr float kBoardStart = 100;
+constexpr float kBoardScale = 0.8f;
+
+void stretch(GameObject& object, Vec2 anchorMin = {0, 0}, Vec2 anchorMax = {1, 1}) {
+    object.transform.anchorMin = anchorMin;
+    object.transform.anchorMax = anchorMax;
+    object.transform.sizeDelta = {0, 0};
+    object.transform.anchoredPosition = {0, 0};
+}
+
+Image& addPicture(GameObject& object, std::shared_ptr<const Picture> picture, Color color, bool catchesTaps = true) {
+    auto& image = object.AddComponent<Image>();
+    image.sprite = std::move(picture);
+    image.color = color;
+    image.raycastTarget = catchesTaps;
+    return image;
+}
+
+Text& addLabel(GameObject& parent, const std::string& text, int size, Color color) {
+    GameObject& label = parent.addChild("Text");
+    stretch(label);
+    auto& t = label.AddComponent<Text>();
+    t.text = text;
+    t.fontSize = size;
+    t.color = color;
+    t.raycastTarget = false;
+    return t;
+}
+
+GameObject& addButton(GameObject& parent, const std::string& name, const std::string& label) {
+    GameObject& object = parent.addChild(name);
+    addPicture(object, pictures::roundedSquare(), kKeyColor);
+    object.AddComponent<Button>();
+    addLabel(object, shape(label), 44, kKeyLetterColor);
+    return object;
+}
+
+Tween_Winer& buildWinner(GameObject& parent) {
+    GameObject& panel = parent.addChild("Tween_Winer");
+    stretch(panel);
+    addPicture(panel, pictures::roundedSquare(), Color{0, 0, 0, 0.6f});
+    // Closed until a grid is solved.
+    panel.SetActive(false);
+    auto& winner = panel.AddComponent<Tween_Winer>();
+
+    GameObject& back = panel.addChild("backPanel");
+    back.transform.sizeDelta = {900, 1000};
+    addPicture(back, pictures::roundedSquare(), Color::rgba8(0x1E, 0x2D, 0x3D));
+    winner.backPanel = back;
+
+    GameObject& wheel = back.addChild("colorWheel");
+    wheel.transform.sizeDelta = {520, 520};
+    wheel.transform.anchoredPosition = {0, 180};
+    addPicture(wheel, pictures::ring(), Color::rgba8(0xF4, 0xA2, 0x61, 0x90), false);
+    winner.colorWheel = wheel;
+
+    GameObject& logo = back.addChild("Logo");
+    logo.transform.sizeDelta = {220, 220};
+    logo.transform.anchoredPosition = {0, 180};
+    addPicture(logo, pictures::star(), Color::rgba8(0xFF, 0xD1, 0x66), false);
+    winner.Logo = logo;
+
+    ObjectRef* stars[] = {&winner.star1, &winner.star2, &winner.star3};
+    for (int i = 0; i < 3; ++i) {
+        GameObject& star = back.addChild("star" + std::to_string(i + 1));
+        star.transform.sizeDelta = {140, 140};
+        star.transform.anchoredPosition = {float(160 * (i - 1)), -60};
+        addPicture(star, pictures::star(), Color::rgba8(0xFF, 0xD1, 0x66), false);
+        *stars[i] = star;
+    }
+
+    GameObject& title = panel.addChild("levelSucess");
+    title.transform.sizeDelta = {800, 160};
+    auto& titleText = title.AddComponent<Text>();
+    titleText.text = shape("أحسنت");
+    titleText.fontSize = 96;
+    titleText.color = Color::white();
+    titleText.raycastTarget = false;
+    winner.levelSucess = title;
+
+    GameObject& name = back.addChild("Name_Winer");
+    name.transform.sizeDelta = {800, 100};
+    name.transform.anchoredPosition = {0, -220};
+    auto& nameText = name.AddComponent<Text>();
+    nameText.fontSize = 56;
+    nameText.color = Color::white();
+    nameText.raycastTarget = false;
+    winner.Name_Winer = name;
+
+    struct Named {
+        ObjectRef* field;
+        const char* name;
+        const char* label;
+        float x;
+    };
+    for (const Named& b : {Named{&winner.Next_Button, "Next_Button", "التالي", 0},
+                           Named{&winner.Reset_Button, "Reset_Button", "جولة جديدة", 0},
+                           Named{&winner.Replay_Button, "Replay_Button", "إعادة", 0}}) {
+        GameObject& button = addButton(back, b.name, b.label);
+        button.transform.sizeDelta = {360, 130};
+        button.transform.anchoredPosition = {b.x, -380};
+        *b.field = button;
+    }
+    winner.resetToClosed();
+    return winner;
+}
+
+}  // namespace
+
+BoardPart buildBoardPart(GameObject& parent, Demarage& demarage) {
+    BoardPart part;
+    GameObject& panel = parent.addChild("GrandChabakaPanel");
+    stretch(panel);
+    part.panel = &panel;
+    demarage.GrandChabakaPanel = panel;
+
+    GameObject& area = panel.addChild("BoardArea");
+    stretch(area, {0, 0.4f}, {1, 1});
+    GameObject& boardObject = area.addChild("Chabaka");
+    RectTransform& rt = boardObject.transform;
+    rt.anchorMin = rt.anchorMax = {0.5f, 1};
+    rt.pivot = {0.5f, 1};
+    rt.anchoredPosition = {0, -16};
+    // Set before the board wakes: it counts every grid's size from this rectangle.
+    rt.sizeDelta = {kBoardStart, kBoardStart};
+    rt.localScale = {kBoardScale, kBoardScale};
+    addPicture(boardObject, pictures::roundedSquare(), demarage.CurrentBackgroundColor);
+    auto& grid = boardObject.AddComponent<GridLayoutGroup>();
+    grid.cellSize = {100, 100};
+    grid.spacing = {4, 4};
+    grid.startCorner = GridLayoutGroup::Corner::UpperRight;
+    grid.childAlignment = TextAnchor::MiddleCenter;
+    grid.constraint = GridLayoutGroup::Constraint::FixedColumnCount;
+    auto& boardSound = boardObject.AddComponent<AudioSource>();
+    auto& board = boardObject.AddComponent<InstintiateCareaux>();
+    board.demarage = Ref<Demarage>(demarage);
+    board.source = Ref<AudioSource>(boardSound);
+    board.Correct = sounds::correct();
+    board.Wrange = sounds::wrong();
+    part.board = &board;
+    demarage.instintiateCareaux = Ref<InstintiateCareaux>(board);
+
+    GameObject& preview = panel.addChild("TashihPanel");
+    stretch(preview, {0.04f, 0.31f}, {0.96f, 0.385f});
+    addPicture(preview, pictures::roundedSquare(), Color::white());
+    board.Writer = Ref<Text>(addLabel(preview, "", 64, kKeyLetterColor));
+    preview.SetActive(false);
+    part.preview = &preview;
+    demarage.TashihPanel = preview;
+
+    GameObject& keyboard = panel.addChild("panelClavier");
+    stretch(keyboard, {0, 0}, {1, 0.3f});
+    addPicture(keyboard, pictures::roundedSquare(), kPanelColor);
+    auto& keys = keyboard.AddComponent<GridLayoutGroup>();
+    keys.cellSize = {100, 110};
+    keys.spacing = {6, 8};
+    keys.startCorner = GridLayoutGroup::Corner::UpperRight;
+    keys.childAlignment = TextAnchor::MiddleCenter;
+    keys.constraint = GridLayoutGroup::Constraint::FixedColumnCount;
+    keys.constraintCount = 10;
+    std::vector<std::string> letters = settings().getStringList("keyboard.letters");
+    if (letters.empty()) Log::error("The keyboard has no letters: the setting keyboard.letters is empty");
+    for (const std::string& letter : letters) {
+        GameObject& key = addButton(keyboard, "Key " + letter, letter);
+        auto& click = key.AddComponent<AudioSource>();
+        click.clip = sounds::keyClick();
+        auto& typing = key.AddComponent<ClavierButtons>();
+        typing.character = letter;
+        typing.instintiateCareaux = Ref<InstintiateCareaux>(board);
+        typing.demarage = Ref<Demarage>(demarage);
+        key.GetComponent<Button>()->onClick.AddListener([ref = Ref<ClavierButtons>(typing)] {
+            if (auto* k = ref.get()) k->ClickCharacter();
+        });
+    }
+    GameObject& backspace = addButton(keyboard, "Backspace", "مسح");
+    backspace.GetComponent<Button>()->onClick.AddListener([ref = Ref<Demarage>(demarage)] {
+        if (auto* d = ref.get()) d->DeleteOneCharacter();
+    });
+    part.backspace = &backspace;
+    keyboard.SetActive(false);
+    part.keyboard = &keyboard;
+    demarage.panelClavier = keyboard;
+
+    Tween_Winer& winner = buildWinner(parent);
+    board.tween_Winer = Ref<Tween_Winer>(winner);
+    part.winner = &winner;
+    return part;
+}
+
+Demarage& buildBoardScene(Engine& engine) {
+    if (!engine.resources.has("CareauxHorLine/RN")) registerCellTemplates(engine);
+    GameObject& root = engine.create("Game");
+    stretch(root);
+    auto& sound = root.AddComponent<AudioSource>();
+    auto& demarage = root.AddComponent<Demarage>();
+    demarage.source = Ref<AudioSource>(sound);
+    demarage.Clik = sounds::buttonClick();
+    demarage.deleteSound = sounds::deleteKey();
+    demarage.OneCharacter = sounds::oneCharacter();
+    buildBoardPart(root, demarage);
+    return demarage;
+}
+
+}  // namespace sahm

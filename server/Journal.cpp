@@ -1,0 +1,139 @@
+#include "server/Journal.h"
+
+#include "platform/engine/Log.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sahm::server {
+
+namespace {
+
+void syncFolderOf(const std::string& file) {
+    std::filesystem::path folder = std::filesystem::path(file).parent_path();
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+Journal::Journal(std::string file, uint64_t compactAfter) : file_(std::move(file)), compactAfter_(compactAfter) {}
+
+Journal::~Journal() {
+    stop();
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool Journal::open(std::string* problem) {
+    fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+        if (problem) *problem = "cannot open " + file_ + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd_, &info) == 0) bytes_ = static_cast<uint64_t>(info.st_size);
+    syncFolderOf(file_);
+    return true;
+}
+
+bool Journal::restartAt(std::string file, std::string* problem) {
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (problem) *problem = "cannot open " + file + ": " + std::strerror(errno);
+        return false;
+    }
+    syncFolderOf(file);
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+    file_ = std::move(file);
+    bytes_ = 0;
+    return true;
+}
+
+void Journal::start(Snapshotter snapshot) {
+    snapshot_ = std::move(snapshot);
+    thread_ = std::thread([this] { run(); });
+}
+
+void Journal::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        wake_.notify_one();
+    }
+    if (thread_.joinable()) thread_.join();
+}
+
+void Journal::append(std::string line, std::function<void(bool)> done) {
+    std::lock_guard lock(mutex_);
+    pendingText_ += line;
+    pendingText_ += '\n';
+    pendingDone_.push_back(std::move(done));
+    wake_.notify_one();
+}
+
+Journal::Cut Journal::cut() {
+    std::lock_guard lock(mutex_);
+    Cut out{std::move(pendingText_), std::move(pendingDone_)};
+    pendingText_.clear();
+    pendingDone_.clear();
+    return out;
+}
+
+void Journal::finish(Cut cut, bool inSnapshot) {
+    bool durable = inSnapshot || cut.text.empty() || writeDurably(cut.text);
+    for (auto& done : cut.done) {
+        if (done) done(durable);
+    }
+}
+
+bool Journal::writeDurably(const std::string& text) {
+    const char* p = text.data();
+    size_t left = text.size();
+    auto failed = [&](const char* what) {
+        Log::error(std::string("sahm-db: cannot ") + what + " the journal " + file_ + ": " + std::strerror(errno));
+        // A half-written line would spoil every line after it at the next start.
+        if (::ftruncate(fd_, static_cast<off_t>(bytes_)) != 0) Log::error("sahm-db: cannot cut the journal back");
+        return false;
+    };
+    while (left > 0) {
+        ssize_t n = ::write(fd_, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return failed("write");
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (::fdatasync(fd_) != 0) return failed("flush");
+    bytes_ += text.size();
+    return true;
+}
+
+void Journal::run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (pendingDone_.empty()) {
+            if (stopping_) break;
+            wake_.wait(lock);
+            continue;
+        }
+        // Everything queued while the last flush ran goes to disk in one flush.
+        Cut batch{std::move(pendingText_), std::move(pendingDone_)};
+        pendingText_.clear();
+        pendingDone_.clear();
+        lock.unlock();
+        finish(std::move(batch), false);
+        if (snapshot_ && bytes_ > compactAfter_) snapshot_();
+        lock.lock();
+    }
+}
+
+}  // namespace sahm::server

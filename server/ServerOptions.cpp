@@ -1,0 +1,102 @@
+#include "server/ServerOptions.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace sahm::server {
+
+namespace {
+
+bool readNumber(std::string_view text, int low, int high, int& out) {
+    int value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high) return false;
+    out = value;
+    return true;
+}
+
+}  // namespace
+
+const char* serverUsage() {
+    return "usage: sahm-db [options]\n"
+           "Serves the game's realtime database (REST and event streams) from a folder.\n"
+           "\n"
+           "  --address ADDR       address to listen on (default 127.0.0.1)\n"
+           "  --port N             port to listen on (default 8470; 0 picks a free one)\n"
+           "  --data DIR           folder of the database, its journal and the sign-in secret\n"
+           "                       (default: the data folder's sahm-db)\n"
+           "  --rules FILE         access rules in the hosted database's rules JSON\n"
+           "                       (default: the built-in database.rules.json)\n"
+           "  --seed FILE          at first start, a JSON object to load into the root\n"
+           "  --seed-path PATH=FILE  at first start, a JSON value to put at PATH (repeatable)\n"
+           "  --threads N          threads serving requests (default 2)\n"
+           "  --keep-alive SECONDS interval of keep-alive events on streams (default 30)\n"
+           "  --token-lifetime SECONDS  lifetime of sign-in tokens (default 3600)\n"
+           "  --help               this text\n"
+           "\n"
+           "The first line on standard output is \"listening on ADDR:PORT\".\n";
+}
+
+std::optional<ServerOptions> parseServerOptions(int argc, char** argv, std::string* problem) {
+    ServerOptions options;
+    auto fail = [&](std::string why) -> std::optional<ServerOptions> {
+        if (problem) *problem = std::move(why);
+        return std::nullopt;
+    };
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        std::string inlineValue;
+        bool hasInline = false;
+        if (arg.rfind("--", 0) == 0) {
+            size_t equals = arg.find('=');
+            if (equals != std::string_view::npos) {
+                inlineValue = std::string(arg.substr(equals + 1));
+                arg = arg.substr(0, equals);
+                hasInline = true;
+            }
+        }
+        auto value = [&](std::string& out) -> bool {
+            if (hasInline) {
+                out = inlineValue;
+                return true;
+            }
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string text;
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--address") {
+            if (!value(options.address)) return fail("--address needs a value");
+        } else if (arg == "--port") {
+            if (!value(text) || !readNumber(text, 0, 65535, options.port)) return fail("--port needs a number from 0 to 65535");
+        } else if (arg == "--data") {
+            if (!value(options.dataFolder) || options.dataFolder.empty()) return fail("--data needs a folder");
+        } else if (arg == "--rules") {
+            if (!value(options.rulesFile) || options.rulesFile.empty()) return fail("--rules needs a file");
+        } else if (arg == "--seed") {
+            if (!value(options.seedFile) || options.seedFile.empty()) return fail("--seed needs a file");
+        } else if (arg == "--seed-path") {
+            if (!value(text)) return fail("--seed-path needs PATH=FILE");
+            size_t equals = text.find('=');
+            if (equals == std::string::npos || equals + 1 == text.size()) return fail("--seed-path needs PATH=FILE");
+            options.seedPaths.emplace_back(text.substr(0, equals), text.substr(equals + 1));
+        } else if (arg == "--threads") {
+            if (!value(text) || !readNumber(text, 1, 64, options.threads)) return fail("--threads needs a number from 1 to 64");
+        } else if (arg == "--keep-alive") {
+            if (!value(text) || !readNumber(text, 1, 3600, options.keepAliveSeconds)) {
+                return fail("--keep-alive needs seconds from 1 to 3600");
+            }
+        } else if (arg == "--token-lifetime") {
+            if (!value(text) || !readNumber(text, 1, 30 * 24 * 3600, options.tokenLifetimeSeconds)) {
+                return fail("--token-lifetime needs seconds from 1 to 2592000");
+            }
+        } else {
+            return fail("unknown option " + std::string(arg));
+        }
+    }
+    return options;
+}
+
+}  // namespace sahm::server

@@ -1,0 +1,29 @@
+// sahm-db's command line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sahm::server {
+
+struct ServerOptions {
+    std::string address = "127.0.0.1";
+    int port = 8470;
+    std::string dataFolder;  // empty: files::dataFolder() + "/sahm-db"
+    std::string rulesFile;   // empty: the built-in rules
+    std::string seedFile;
+    std::vector<std::pair<std::string, std::string>> seedPaths;  // PATH, FILE
+    int threads = 2;
+    int keepAliveSeconds = 30;
+    int tokenLifetimeSeconds = 3600;
+    bool help = false;
+};
+
+// Nothing, with the reason in `problem`, for an unknown option or a bad value.
+std::optional<ServerOptions> parseServerOptions(int argc, char** argv, std::string* problem);
+
+const char* serverUsage();
+
+}  // namespace sahm::server

@@ -1,0 +1,85 @@
+// The server's tree: each write applied, journaled and on disk before it is answered, and the streams it feeds.
+#pragma once
+
+#include "platform/db/Database.h"
+#include "platform/db/Tree.h"
+#include "server/Journal.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+namespace sahm::server {
+
+class Store {
+public:
+    struct Options {
+        std::string folder;
+        // A journal this large is folded into a new snapshot.
+        uint64_t compactAfter = 16u << 20;
+    };
+
+    // Loads the newest snapshot of the folder and replays its journal. Nothing,
+    // with the reason, when the files are damaged: starting empty over them
+    // would lose the data.
+    static std::unique_ptr<Store> open(Options options, std::string* problem);
+    ~Store();
+
+    // Nothing was stored in the folder before this start.
+    bool fresh() const { return fresh_; }
+
+    std::string read(const db::Path& path) const;
+
+    // Applies the write at once, so later reads see it; `answered` runs on the
+    // journal thread once it is on disk (false if the disk refused it). The
+    // events it causes reach their streams just before.
+    void write(const db::Write& write, std::function<void(bool durable)> answered);
+
+    // Receives event texts of one stream, on the journal thread.
+    using Sink = std::function<void(const std::shared_ptr<const std::string>& event)>;
+    // Registers a stream of `path` and gives its first "put" (the whole node),
+    // taken together so that no write falls between the two.
+    uint64_t watch(const db::Path& path, Sink sink, std::string& firstEvent);
+    void unwatch(uint64_t id);
+    size_t streamCount() const;
+
+    // Writes what is queued and a final snapshot.
+    void stop();
+
+private:
+    explicit Store(Options options);
+    bool load(std::string* problem);
+    bool replay(const std::string& file, std::string* problem);
+    void apply(const db::Write& write, std::vector<std::pair<std::vector<Sink>, std::shared_ptr<const std::string>>>* events);
+    bool compact();
+    std::string snapshotFile(uint64_t generation) const;
+    std::string journalFile(uint64_t generation) const;
+
+    Options options_;
+    mutable std::shared_mutex mutex_;
+    db::Tree tree_;
+    uint64_t generation_ = 0;
+    bool fresh_ = false;
+    bool stopped_ = false;
+    int lockFd_ = -1;
+    std::unique_ptr<Journal> journal_;
+
+    struct Stream {
+        uint64_t id;
+        Sink sink;
+    };
+    struct Group {
+        db::Path path;
+        std::vector<Stream> streams;
+    };
+    // Streams of one node share the event text of each change.
+    std::map<std::vector<std::string>, Group> streams_;
+    std::map<uint64_t, std::vector<std::string>> streamPaths_;
+    uint64_t nextStream_ = 1;
+};
+
+}  // namespace sahm::server

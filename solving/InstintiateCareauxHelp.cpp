@@ -1,0 +1,26 @@
+// The board's hint controls: the question-picking panel and the interstitial.
+#include "board/InstintiateCareaux.h"
+
+#include "ads/AdManager.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+
+namespace sahm {
+
+void InstintiateCareaux::HelpOu() {
+    Log::info("her");
+    if (GameObject* panel = AideOuPanel.get()) panel->SetActive(true);
+    Invoke([self = Ref<InstintiateCareaux>(this)] {
+        if (InstintiateCareaux* board = self.get()) board->CloseHelpOu();
+    }, 3.0);
+}
+
+void InstintiateCareaux::CloseHelpOu() {
+    if (GameObject* panel = AideOuPanel.get()) panel->SetActive(false);
+}
+
+void InstintiateCareaux::Ads() {
+    if (AdManager* ads = AdManager::instance(engine())) ads->ShowInterstitialAd();
+}
+
+}  // namespace sahm

@@ -1,0 +1,363 @@
+#include "storage/DataSaved_Loader.h"
+
+#include "flow/Persistent.h"
+#include "platform/db/Database.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Files.h"
+#include "platform/engine/Log.h"
+#include "platform/net/ConnectionCheck.h"
+#include "records/Catalogue.h"
+#include "records/Progress.h"
+#include "storage/ProgressPadding.h"
+
+#include <memory>
+
+namespace sahm {
+
+namespace {
+
+constexpr const char* noInternet = "Internet Not Exist!!!";
+constexpr const char* backupFailed = "Error To Loading!!!";
+constexpr const char* progressUnreadable = "Error To Reading Progress!!!";
+constexpr const char* catalogueFailed = "Error To Loading Chabaka!!!";
+constexpr const char* catalogueEmpty = "Chabaka Empty!!!";
+constexpr const char* comparisonFailed = "Error To Checking New Chabaka!!!";
+
+void show(const ObjectRef& object, bool visible) {
+    if (GameObject* o = object.get()) o->SetActive(visible);
+}
+
+}  // namespace
+
+void DataSaved_Loader::OnEnable() {
+    const std::string folder = files::dataFolder();
+    savedDataPath = folder + "/CharactersSaved2.json";
+    ChabakaDataPath = folder + "/chabakaData.json";
+    DataSaved_Empty = DataSaved_From_Game = DataSaved_From_Server = false;
+    New_Chabaka_Loaded = DataSaved_Not_Exist_in_Firebase = ChabakaData_Loaded_Firebase = false;
+    ++attempt_;
+    waiting_.reset();
+    retryFrom_.reset();
+    stopped_ = false;
+    show(Retry_Button, false);
+    show(Loading_Panel, true);
+
+    Persistent* state = Persistent::instance(engine());
+    if (!state) {
+        Log::error("DataSaved_Loader: no global state");
+        return;
+    }
+    if (state->playerData.levelInfos.empty()) {
+        Load_DataSaved();
+    } else {
+        state->etat_DS = Persistent::Etat_DS::Loaded;
+        LoadChabakaFromGame();
+    }
+}
+
+void DataSaved_Loader::Load_DataSaved() {
+    Persistent* state = Persistent::instance(engine());
+    if (!state) return;
+    if (files::exists(savedDataPath)) {
+        auto text = files::readFile(savedDataPath);
+        if (!text)
+            Log::error("the progress file " + savedDataPath + " cannot be read");
+        else if (!fromJson(*text, state->playerData))
+            Log::error("the progress file " + savedDataPath + " is not a progress record");
+        DataSaved_From_Game = true;
+        return;
+    }
+    if (state->play_Method != Persistent::Play_Method::With_Internet) {
+        progressFromTemplate();
+        DataSaved_Empty = true;
+        return;
+    }
+    const uint64_t attempt = attempt_;
+    Ref<DataSaved_Loader> self(this);
+    Check_Connection([self, attempt](bool connected) {
+        DataSaved_Loader* me = self.get();
+        if (!me || me->attempt_ != attempt) return;
+        if (!connected) {
+            me->stop(noInternet, std::nullopt);
+            return;
+        }
+        Persistent* state = Persistent::instance(me->engine());
+        if (!state) return;
+        me->waitFor(Step::Progress);
+        db::Reference backup =
+            state->database ? state->database->at("New_Data_Saved").child(state->UserID) : db::Reference();
+        backup.get([self, attempt](const db::ReadResult& result) {
+            DataSaved_Loader* me = self.get();
+            if (!me || me->attempt_ != attempt) return;
+            me->waiting_.reset();
+            Persistent* state = Persistent::instance(me->engine());
+            if (!state) return;
+            if (!result.ok) {
+                Log::error("the backup could not be read: " + result.error);
+                me->stop(backupFailed, std::nullopt);
+                return;
+            }
+            if (result.snapshot.exists) {
+                Log::info("Exist");
+                if (!fromJson(result.snapshot.json, state->playerData))
+                    Log::error("the backup in the database is not a progress record");
+                me->DataSaved_From_Server = true;
+            } else {
+                Log::info("Not Exist");
+                me->DataSaved_Not_Exist_in_Firebase = true;
+            }
+        });
+    });
+}
+
+void DataSaved_Loader::progressFromTemplate() {
+    Persistent* state = Persistent::instance(engine());
+    if (!state) return;
+    PlayerData blank;
+    if (!fromJson(DataSavedFile, blank) || blank.levelInfos.empty()) {
+        // The template is part of the build; without it the player still gets a
+        // progress, which the catalogue then gives a slot per grid.
+        Log::error("the blank progress template is missing or empty; starting from an empty progress");
+        blank.levelInfos.resize(1);
+    }
+    state->playerData = std::move(blank);
+}
+
+void DataSaved_Loader::LoadChabakaFromGame() {
+    Persistent* state = Persistent::instance(engine());
+    if (!state) return;
+    if (files::exists(ChabakaDataPath)) {
+        Log::info("Chabaka Exist");
+        ChabakaData read;
+        auto text = files::readFile(ChabakaDataPath);
+        if (text && fromJson(*text, read) && !read.level.empty()) {
+            state->chabakaData = std::move(read);
+            ChabakaData_Loaded = true;
+            return;
+        }
+        // The file only caches the hosted catalogue: a damaged one is fetched
+        // again rather than leaving the game without grids.
+        Log::error("the catalogue file " + ChabakaDataPath + " holds no level; reading the hosted catalogue");
+    } else {
+        Log::info("Chabaka Not Exist");
+    }
+    catalogueFromDatabase();
+}
+
+void DataSaved_Loader::catalogueFromDatabase() {
+    Persistent* state = Persistent::instance(engine());
+    if (!state) return;
+    const uint64_t attempt = attempt_;
+    Ref<DataSaved_Loader> self(this);
+    waitFor(Step::Catalogue);
+    db::Reference catalogue = state->database ? state->database->at("chabakaData") : db::Reference();
+    catalogue.get([self, attempt](const db::ReadResult& result) {
+        DataSaved_Loader* me = self.get();
+        if (!me || me->attempt_ != attempt) return;
+        me->waiting_.reset();
+        Persistent* state = Persistent::instance(me->engine());
+        if (!state) return;
+        ChabakaData read;
+        // Taking an empty answer would save an empty catalogue over nothing and
+        // leave the player without grids at every later start.
+        if (!result.ok || !result.snapshot.exists || !fromJson(result.snapshot.json, read) || read.level.empty()) {
+            Log::error("the hosted catalogue could not be read: " +
+                       (result.ok ? std::string("no catalogue with a level there") : result.error));
+            me->stop(catalogueFailed, Step::Catalogue);
+            return;
+        }
+        state->chabakaData = std::move(read);
+        me->ChabakaData_Loaded_Firebase = true;
+    });
+}
+
+void DataSaved_Loader::Update() {
+    Persistent* state = Persistent::instance(engine());
+    if (!state) return;
+    auto compareOrPlay = [this](bool connected) {
+        if (connected)
+            FindLastOld();
+        else
+            startGame();
+    };
+    if (DataSaved_From_Game) {
+        DataSaved_From_Game = false;
+        if (!state->playerData.levelInfos.empty()) {
+            state->etat_DS = Persistent::Etat_DS::Loaded;
+            LoadChabakaFromGame();
+        } else {
+            Log::error("the progress file " + savedDataPath + " holds no level");
+            stop(progressUnreadable, Step::Progress);
+        }
+    }
+    if (DataSaved_From_Server || DataSaved_Empty) {
+        DataSaved_From_Server = DataSaved_Empty = false;
+        if (!state->playerData.levelInfos.empty()) {
+            state->etat_DS = Persistent::Etat_DS::Loaded;
+            state->SaveDataSavedInGame();
+            LoadChabakaFromGame();
+        } else {
+            Log::error("the backup in the database holds no level");
+            stop(progressUnreadable, Step::Progress);
+        }
+    }
+    if (DataSaved_Not_Exist_in_Firebase) {
+        DataSaved_Not_Exist_in_Firebase = false;
+        progressFromTemplate();
+        state->Save_All_DataSaved_In_Firebase();
+        state->etat_DS = Persistent::Etat_DS::Loaded;
+        LoadChabakaFromGame();
+    }
+    const uint64_t attempt = attempt_;
+    Ref<DataSaved_Loader> self(this);
+    auto guarded = [self, attempt, compareOrPlay](bool connected) {
+        DataSaved_Loader* me = self.get();
+        if (me && me->attempt_ == attempt) compareOrPlay(connected);
+    };
+    if (ChabakaData_Loaded) {
+        ChabakaData_Loaded = false;
+        state->etat_ChabakaData = Persistent::Etat_ChabakaData::Loaded;
+        Check_Connection(guarded);
+    }
+    if (ChabakaData_Loaded_Firebase) {
+        ChabakaData_Loaded_Firebase = false;
+        state->SaveChabakaToGame();
+        state->etat_ChabakaData = Persistent::Etat_ChabakaData::Loaded;
+        Check_Connection(guarded);
+    }
+    if (New_Chabaka_Loaded) {
+        New_Chabaka_Loaded = false;
+        state->OldLastChabaka = OldLastChabaka;
+        state->OldLastLevel = OldLastLevel;
+        state->NewLastChabaka = NewLastChabaka;
+        state->NewLastLevel = NewLastLevel;
+        startGame();
+    }
+    if (waiting_ && engine().time().unscaledTime > deadline_) expire(*waiting_);
+}
+
+void DataSaved_Loader::FindLastOld() {
+    Persistent* state = Persistent::instance(engine());
+    if (!state) return;
+    const auto& levels = state->chabakaData.level;
+    if (levels.empty()) {
+        stop(catalogueEmpty, Step::Catalogue);
+        return;
+    }
+    OldLastLevel = static_cast<int32_t>(levels.size()) - 1;
+    OldLastChabaka = static_cast<int32_t>(levels.back().chabaka.size()) - 1;
+    FindLastNew();
+}
+
+void DataSaved_Loader::FindLastNew() {
+    Persistent* state = Persistent::instance(engine());
+    if (!state) return;
+    const uint64_t attempt = attempt_;
+    Ref<DataSaved_Loader> self(this);
+    waitFor(Step::Comparison);
+    db::Reference levels = state->database ? state->database->at("chabakaData").child("level") : db::Reference();
+    levels.child(OldLastLevel + 1).get([self, attempt](const db::ReadResult& result) {
+        DataSaved_Loader* me = self.get();
+        if (!me || me->attempt_ != attempt) return;
+        me->waiting_.reset();
+        if (!result.ok) {
+            Log::error("the hosted catalogue could not be probed: " + result.error);
+            me->stop(comparisonFailed, Step::Comparison);
+            return;
+        }
+        me->NewLastLevel = result.snapshot.exists ? me->OldLastLevel + 1 : me->OldLastLevel;
+        if (me->NewLastLevel == me->OldLastLevel) {
+            me->probeNextGrid();
+        } else {
+            me->NewLastChabaka = 1;
+            me->New_Chabaka_Loaded = true;
+        }
+    });
+}
+
+void DataSaved_Loader::probeNextGrid() {
+    Persistent* state = Persistent::instance(engine());
+    if (!state) return;
+    const uint64_t attempt = attempt_;
+    Ref<DataSaved_Loader> self(this);
+    waitFor(Step::Comparison);
+    db::Reference levels = state->database ? state->database->at("chabakaData").child("level") : db::Reference();
+    levels.child(NewLastLevel).child("chabaka").child(OldLastChabaka + 1).get([self, attempt](const db::ReadResult& result) {
+        DataSaved_Loader* me = self.get();
+        if (!me || me->attempt_ != attempt) return;
+        me->waiting_.reset();
+        if (!result.ok) {
+            Log::error("the hosted catalogue could not be probed: " + result.error);
+            me->stop(comparisonFailed, Step::Comparison);
+            return;
+        }
+        me->NewLastChabaka = result.snapshot.exists ? me->OldLastChabaka + 1 : me->OldLastChabaka;
+        me->New_Chabaka_Loaded = true;
+    });
+}
+
+void DataSaved_Loader::Check_Connection(std::function<void(bool connected)> action) {
+    if (!isActiveAndEnabled()) return;
+    StartCoroutine(connection(std::move(action)));
+}
+
+Task DataSaved_Loader::connection(std::function<void(bool)> action) {
+    if (databaseOnThisMachine) {
+        action(true);
+        co_return;
+    }
+    auto answer = std::make_shared<std::optional<bool>>();
+    net::ConnectionCheck(connectionCheckAddress).check([answer](bool connected) { *answer = connected; });
+    // The frame keeps `answer` alive across the wait; the predicate only looks at it.
+    // (A predicate owning a shared pointer is destroyed twice by GCC 12 when the
+    // awaitable is a temporary.)
+    const std::optional<bool>* reply = answer.get();
+    co_await WaitUntil{[reply] { return reply->has_value(); }};
+    action(**answer);
+}
+
+void DataSaved_Loader::waitFor(Step step) {
+    waiting_ = step;
+    deadline_ = engine().time().unscaledTime + waitLimit;
+}
+
+void DataSaved_Loader::expire(Step step) {
+    Log::error("the database did not answer within " + std::to_string(static_cast<int>(waitLimit)) + " s");
+    switch (step) {
+        case Step::Progress: stop(backupFailed, std::nullopt); break;
+        case Step::Catalogue: stop(catalogueFailed, Step::Catalogue); break;
+        case Step::Comparison: stop(comparisonFailed, Step::Comparison); break;
+    }
+}
+
+void DataSaved_Loader::stop(const std::string& status, std::optional<Step> retryFrom) {
+    ++attempt_;
+    waiting_.reset();
+    stopped_ = true;
+    retryFrom_ = retryFrom;
+    if (Text* line = Info.get()) line->text = status;
+    show(Retry_Button, retryFrom.has_value());
+}
+
+void DataSaved_Loader::Retry() {
+    if (!retryFrom_) return;
+    const Step step = *retryFrom_;
+    ++attempt_;
+    retryFrom_.reset();
+    stopped_ = false;
+    show(Retry_Button, false);
+    if (Text* line = Info.get()) line->text.clear();
+    switch (step) {
+        case Step::Progress: Load_DataSaved(); break;
+        case Step::Catalogue: LoadChabakaFromGame(); break;
+        case Step::Comparison: FindLastOld(); break;
+    }
+}
+
+void DataSaved_Loader::startGame() {
+    Persistent* state = Persistent::instance(engine());
+    if (state) padProgress(state->playerData, state->chabakaData);
+    engine().scenes.LoadScene("Game");
+}
+
+}  // namespace sahm

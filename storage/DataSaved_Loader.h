@@ -1,0 +1,78 @@
+// The start-up loader: takes the progress and the catalogue from the best source, probes for new grids, loads "Game".
+#pragma once
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Coroutine.h"
+#include "platform/engine/Handles.h"
+#include "platform/ui/Graphic.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace sahm {
+
+class DataSaved_Loader : public ComponentOf<DataSaved_Loader> {
+public:
+    std::string savedDataPath, ChabakaDataPath;
+    std::string DataSavedFile;  // the blank progress template, as JSON text
+    ObjectRef Loading_Panel;
+    Ref<Text> Info;  // status line
+
+    bool DataSaved_Empty = false;
+    bool DataSaved_From_Game = false;
+    bool DataSaved_From_Server = false;
+    bool DataSaved_Not_Exist_in_Firebase = false;
+    bool ChabakaData_Loaded = false;
+    bool ChabakaData_Loaded_Firebase = false;
+    bool New_Chabaka_Loaded = false;
+    int32_t OldLastLevel = 0, OldLastChabaka = 0, NewLastLevel = 0, NewLastChabaka = 0;
+
+    // The well-known address the connection check asks; a setting.
+    std::string connectionCheckAddress;
+    // The database lives in this process: reachable whatever the internet, so the
+    // connection check answers yes without asking anyone.
+    bool databaseOnThisMachine = false;
+    // Shown with a short status line where the loader would otherwise wait for
+    // ever (a read that fails or never answers, a progress or catalogue that holds
+    // no level); pressing it takes the step again.
+    ObjectRef Retry_Button;
+    // Seconds (real time) a database read may take before the loader gives up on it.
+    double waitLimit = 30;
+
+    void OnEnable() override;
+    void Update() override;
+
+    void Load_DataSaved();
+    void LoadChabakaFromGame();
+    void FindLastOld();
+    void FindLastNew();
+    // `action` receives true when connected.
+    void Check_Connection(std::function<void(bool connected)> action);
+    void Retry();
+
+    // Where the loader stopped, if it did: the step a retry would take again.
+    enum class Step { Progress, Catalogue, Comparison };
+    bool stopped() const { return stopped_; }
+    std::optional<Step> retryStep() const { return retryFrom_; }
+
+private:
+    void waitFor(Step step);
+    void stop(const std::string& status, std::optional<Step> retryFrom);
+    void expire(Step step);
+    void progressFromTemplate();
+    void catalogueFromDatabase();
+    void probeNextGrid();
+    void startGame();
+    Task connection(std::function<void(bool)> action);
+
+    // Bumped at every start, stop and retry: an answer to an older attempt is ignored.
+    uint64_t attempt_ = 0;
+    std::optional<Step> waiting_;
+    double deadline_ = 0;
+    std::optional<Step> retryFrom_;
+    bool stopped_ = false;
+};
+
+}  // namespace sahm

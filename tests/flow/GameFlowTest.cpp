@@ -1,0 +1,297 @@
+#include "flow/GameSceneFixture.h"
+
+#include "extras/Tween_Winer.h"
+#include "extras/TweenMainMenu.h"
+#include "platform/db/LocalDatabase.h"
+#include "platform/engine/Log.h"
+
+#include <chrono>
+#include <thread>
+
+using namespace sahm;
+using sahm::test::GameSceneFixture;
+using Type = Persistent::TypeChabaka;
+
+namespace {
+
+class GameFlow : public GameSceneFixture {
+protected:
+    bool menuShown() { return shown(demarage->Menu1); }
+    bool blocksShown() { return shown(demarage->TypeChabakaPanael); }
+    bool stagesShown() { return shown(demarage->stagesPanel); }
+    bool boardShown() { return shown(demarage->GrandChabakaPanel); }
+    std::string scoreOf(int grid) { return stage(grid).points->text; }
+    bool star(int grid, int k) {
+        StageManager& s = stage(grid);
+        return shown(k == 1 ? s.Start1 : k == 2 ? s.Start2 : s.Start3);
+    }
+    bool animating(int grid) { return stageButton(grid).GetComponent<Animator>()->enabled(); }
+    GameObject& homeButton() { return demarage->Home_MenuSetting_Horline->gameObject(); }
+};
+
+}  // namespace
+
+TEST_F(GameFlow, from_the_menu_through_a_level_and_a_stage_to_a_solved_grid_and_back) {
+    launch(test::catalogueOf({5, 5, 5, 5, 5, 5, 5}));
+    EXPECT_TRUE(menuShown());
+    EXPECT_FALSE(boardShown());
+
+    ASSERT_TRUE(tap("Game/Menu1/Modes/Play_All"));
+    EXPECT_EQ(state->typeChabaka, Type::All);
+    EXPECT_TRUE(blocksShown());
+    EXPECT_FALSE(menuShown());
+    frames(7);
+    EXPECT_TRUE(block(0).opened);
+    EXPECT_FALSE(block(1).opened);
+
+    ASSERT_TRUE(tap(block(0).gameObject()));
+    EXPECT_TRUE(stagesShown());
+    EXPECT_FALSE(blocksShown());
+    EXPECT_EQ(wide().LevelNumber, 0);
+    for (int grid : {0, 4}) EXPECT_TRUE(stageButton(grid).activeSelf()) << grid;
+    for (int grid : {5, 100}) EXPECT_FALSE(stageButton(grid).activeSelf()) << grid;
+    EXPECT_FALSE(stage(0).opened);
+    EXPECT_TRUE(stage(1).opened);
+    EXPECT_FALSE(stage(2).opened);
+    frames(1);
+    EXPECT_TRUE(stage(2).Locker->activeSelf());
+
+    ASSERT_TRUE(tap(stageButton(1)));
+    EXPECT_TRUE(boardShown());
+    EXPECT_FALSE(stagesShown());
+    EXPECT_EQ(wide().ChabakaNumber, 1);
+    EXPECT_EQ(demarage->LastStageClicked.get(), &stage(1));
+    letTheBoardBuild();
+    ASSERT_TRUE(wide().Isbegin);
+    EXPECT_EQ(record(0, 1).CharactersSaved->size(), 2u);
+
+    answer(*questions().at(0), {"ت", "م"});
+    EXPECT_EQ(record(0, 1).TotalCorrectCharacters, 2);
+    // A stage below full marks lets the celebration show; the player closes it.
+    Tween_Winer& winner = *board().tween_Winer.get();
+    EXPECT_TRUE(winner.gameObject().activeSelf());
+    winner.gameObject().SetActive(false);
+
+    ads->shown.clear();
+    ASSERT_TRUE(tap(homeButton()));
+    EXPECT_TRUE(stagesShown());
+    EXPECT_FALSE(boardShown());
+    EXPECT_TRUE(board().AllCareaux.empty());
+
+    // One physics step a percent, stars at 20, 50 and 100, each with its sound.
+    seconds(1.0);
+    const int halfway = std::stoi(scoreOf(1));
+    EXPECT_GT(halfway, 40);
+    EXPECT_LT(halfway, 60);
+    EXPECT_TRUE(star(1, 1));
+    EXPECT_FALSE(star(1, 3));
+    seconds(1.1);
+    EXPECT_EQ(scoreOf(1), "100%");
+    EXPECT_TRUE(star(1, 1) && star(1, 2) && star(1, 3));
+    EXPECT_EQ(stage(1).source->timesPlayed(), 3);
+    EXPECT_FALSE(stage(2).opened);
+
+    // 1 s after the count: the next stage opens and animates, with the unlock sound.
+    seconds(1.0);
+    EXPECT_TRUE(stage(2).opened);
+    EXPECT_TRUE(animating(2));
+    EXPECT_EQ(stage(1).source->timesPlayed(), 4);
+    EXPECT_TRUE(ads->shown.empty());
+    frames(1);
+    EXPECT_FALSE(stage(2).Locker->activeSelf());
+
+    // 1.5 s later the animation stops and one ad shows, the first ready by the pick order.
+    seconds(1.5);
+    EXPECT_FALSE(animating(2));
+    EXPECT_EQ(demarage->LastStageClicked.get(), nullptr);
+    EXPECT_EQ(ads->shown, std::vector<std::string>{"r3"});
+}
+
+TEST_F(GameFlow, the_home_button_leads_by_week_rating_and_play_type) {
+    enum Leads { ToRating, ToStages, ToMenu };
+    struct Case {
+        int day;  // of April 2024: the 20th is in week 16, the 21st (a Sunday) starts week 17
+        const char* rate;
+        Type type;
+        Leads leads;
+    } cases[] = {
+        {21, "", Type::All, ToRating},     {21, "", Type::Today, ToRating},    {21, "", Type::Random, ToRating},
+        {21, "", Type::Weak, ToRating},    {21, "", Type::OnLine, ToRating},   {21, "Rated", Type::All, ToStages},
+        {21, "Rated", Type::Today, ToMenu}, {20, "", Type::All, ToStages},     {20, "", Type::Weak, ToStages},
+        {20, "", Type::OnLine, ToStages},  {20, "", Type::Today, ToMenu},      {20, "", Type::Random, ToMenu},
+        {20, "Later", Type::Random, ToMenu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("April " + std::to_string(c.day) + ", Rate \"" + c.rate + "\", type " +
+                     std::to_string(int(c.type)));
+        clock->setUtc(2024, 4, c.day, 12, 0);
+        startEngine();
+        engine->prefs.SetString("Rate", c.rate);
+        launch(test::catalogueOf({5, 5}));
+        state->typeChabaka = c.type;
+        demarage->Setup_Home_Button();
+        demarage->Menu1->SetActive(false);
+        demarage->GrandChabakaPanel->SetActive(true);
+        demarage->SettingMenu->SetActive(true);
+        ASSERT_TRUE(tap(homeButton()));
+        EXPECT_EQ(shown(demarage->Rating_Panel), c.leads == ToRating);
+        EXPECT_EQ(boardShown(), c.leads == ToRating);
+        EXPECT_EQ(stagesShown(), c.leads == ToStages);
+        EXPECT_EQ(menuShown(), c.leads == ToMenu);
+        if (ads) ads->house->detach();
+        engine.reset();
+        completions().drain();
+    }
+}
+
+TEST_F(GameFlow, the_week_is_counted_on_the_local_date) {
+    // Saturday evening in universal time is already Sunday, week 17, an hour east.
+    clock->setUtc(2024, 4, 20, 23, 30);
+    clock->setOffset(std::chrono::minutes(60));
+    launch(test::catalogueOf({5}));
+    EXPECT_EQ(demarage->weekOfTheYear(), 17);
+    clock->setOffset(std::chrono::minutes(0));
+    startEngine();
+    launch(test::catalogueOf({5}));
+    EXPECT_EQ(demarage->weekOfTheYear(), 16);
+}
+
+TEST_F(GameFlow, leaving_for_the_menu_shows_one_ad_and_the_cloud_copy_is_made_only_with_internet) {
+    auto tree = db::LocalTree::open({"", std::nullopt});
+    for (auto method : {Persistent::Play_Method::Without_Internet, Persistent::Play_Method::With_Internet}) {
+        SCOPED_TRACE(int(method));
+        startEngine();
+        state->database = tree->connect();
+        state->UserID = method == Persistent::Play_Method::With_Internet ? "with" : "without";
+        state->play_Method = method;
+        launch(test::catalogueOf({5, 5}));
+        ASSERT_TRUE(tap("Game/Menu1/Modes/Today"));
+        letTheBoardBuild();
+        answer(*questions().at(0), {"ت", "ب"});
+        ads->shown.clear();
+        ASSERT_TRUE(tap(homeButton()));
+        EXPECT_TRUE(menuShown());
+        EXPECT_FALSE(boardShown());
+        EXPECT_EQ(ads->shown, std::vector<std::string>{"r3"});
+
+        std::optional<db::ReadResult> read;
+        state->database->at("New_Data_Saved").child(state->UserID).get([&](const db::ReadResult& r) { read = r; });
+        for (int i = 0; i < 2000 && !read; ++i) {
+            engine->step(kFrame);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(read && read->ok);
+        EXPECT_EQ(read->snapshot.exists, method == Persistent::Play_Method::With_Internet);
+        if (ads) ads->house->detach();
+        engine.reset();
+        completions().drain();
+    }
+}
+
+TEST_F(GameFlow, a_level_with_forty_grids_shows_only_its_forty_stages) {
+    launch(test::catalogueOf({5, 40}));
+    demarage->Play_All();
+    demarage->Bloc2Selected();
+    EXPECT_EQ(wide().LevelNumber, 1);
+    for (int grid = 0; grid < kStageButtons; ++grid) EXPECT_EQ(stageButton(grid).activeSelf(), grid < 40) << grid;
+
+    // A block past the catalogue's levels is refused rather than show stages of nothing.
+    demarage->Stages_To_Type();
+    LogCapture log;
+    demarage->Bloc7Selected();
+    EXPECT_FALSE(stagesShown());
+    EXPECT_TRUE(log.contains("no level 6"));
+}
+
+TEST_F(GameFlow, menus_and_panels_move_as_their_buttons_say) {
+    launch(test::catalogueOf({5}));
+    demarage->Play_All();
+    demarage->HomeBlocPanel();
+    EXPECT_TRUE(menuShown());
+    EXPECT_FALSE(blocksShown());
+
+    demarage->PlayWeak();
+    EXPECT_EQ(state->typeChabaka, Type::Weak);
+    EXPECT_TRUE(blocksShown());
+    demarage->ResetType();
+    EXPECT_EQ(state->typeChabaka, Type::All);
+
+    demarage->Bloc1Selected();
+    wide().LevelNumber = 3;
+    demarage->Stages_To_Type();
+    EXPECT_EQ(wide().LevelNumber, 0);
+    EXPECT_TRUE(blocksShown());
+    EXPECT_FALSE(stagesShown());
+
+    demarage->View_Hide_SettingPanel();
+    EXPECT_TRUE(demarage->Setting_Panel->activeSelf());
+    demarage->View_Hide_SettingPanel();
+    EXPECT_FALSE(demarage->Setting_Panel->activeSelf());
+
+    // Score and chat panels exclude each other; opening the chat clears its new-message mark.
+    GameObject& score = engine->create("score");
+    GameObject& chat = engine->create("chat");
+    GameObject& mark = engine->create("mark");
+    Text& last = engine->create("last").AddComponent<Text>();
+    last.text = "salam";
+    chat.SetActive(false);
+    demarage->score_Panel = score;
+    demarage->Chat_Panel = chat;
+    demarage->Signe = mark;
+    demarage->Last_Chat = Ref<Text>(last);
+    demarage->View_Hide_Chat();
+    EXPECT_TRUE(chat.activeSelf());
+    EXPECT_FALSE(score.activeSelf());
+    EXPECT_FALSE(mark.activeSelf());
+    EXPECT_EQ(last.text, "");
+    demarage->View_Hide_Score();
+    EXPECT_FALSE(chat.activeSelf());
+    EXPECT_TRUE(score.activeSelf());
+    demarage->View_Hide_Chat();
+    demarage->View_Hide_Chat();
+    EXPECT_FALSE(chat.activeSelf());
+}
+
+TEST_F(GameFlow, links_open_through_the_one_platform_call) {
+    std::vector<std::string> opened;
+    application::setOpenURLHandler([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    bool quit = false;
+    application::setQuitHandler([&] { quit = true; });
+    launch(test::catalogueOf({5}));
+    for (const char* button : {"More", "Privacy", "Youtube", "Rating"})
+        ASSERT_TRUE(tap(std::string("Game/Menu1/Links/") + button)) << button;
+    EXPECT_EQ(opened, (std::vector<std::string>{settings().getString("links.moreApps"),
+                                                settings().getString("links.privacy"),
+                                                settings().getString("links.tutorial"), state->LinkApp}));
+    ASSERT_TRUE(tap("Game/Menu1/Links/Quit"));
+    EXPECT_TRUE(quit);
+}
+
+TEST_F(GameFlow, the_main_menus_play_loads_the_game_scene_when_its_last_tween_ends) {
+    startEngine();
+    state->chabakaData = test::catalogueOf({5});
+    state->playerData = test::blankProgressFor(state->chabakaData);
+    registerGameScene(*engine);
+    GameObject& root = engine->create("Main Menu");
+    root.SetActive(false);
+    auto& menu = root.AddComponent<TweenMainMenu>();
+    for (ObjectRef* part : {&menu.PlayButton, &menu.OptionsButton, &menu.QuitButton, &menu.volumeSlider,
+                            &menu.vibrToggle, &menu.backButton, &menu.BackPanel, &menu.playObjects,
+                            &menu.optionsObjects})
+        *part = root.addChild("part");
+    root.SetActive(true);
+    seconds(1.5);
+
+    menu.Play();
+    seconds(0.86);
+    EXPECT_EQ(engine->FindObjectOfType<Demarage>(true), nullptr);
+    seconds(0.06);
+    demarage = engine->FindObjectOfType<Demarage>(true);
+    ASSERT_NE(demarage, nullptr);
+    EXPECT_EQ(engine->scenes.activeSceneName(), "Game");
+    frames(1);
+    EXPECT_TRUE(shown(demarage->Menu1));
+}

@@ -1,0 +1,309 @@
+// One contract for every database backend: what the game may rely on whichever one it talks to.
+#include "Backends.h"
+
+#include "platform/engine/Log.h"
+
+#include <gtest/gtest.h>
+
+using namespace sahm;
+using namespace sahm::testing;
+// Records compare by content; key order is checked on the text itself.
+using Json = nlohmann::json;
+
+namespace {
+
+const char* roomOf(const char* name) {
+    static std::string text;
+    text = std::string(R"({"roomInfo":{"Name":")") + name +
+           R"(","Admin":"amina","MaxPlayers":30,"playersCount":1},"chabaka_Proposed":{"Level_Number":0,)"
+           R"("Chabaka_Number":3,"Total":40},"players":[{"Name":"amina","Time":"05/03/2025/14:07",)"
+           R"("TotalCharacters":40,"TotalCorrectCharacters":0}],"player_Winer":{"onbe_player_finished":false,)"
+           R"("WinerName":"","WinerScore":0,"Time":""}})";
+    return text.c_str();
+}
+
+// Notices as a component would see them, in arrival order.
+struct Heard {
+    std::vector<std::string> keys;
+    std::vector<std::string> values;
+    std::vector<std::string> cancelled;
+
+    db::Notice notice() {
+        return [this](const db::Snapshot& s) {
+            keys.push_back(s.key);
+            values.push_back(s.json);
+        };
+    }
+    db::Cancelled cancel() {
+        return [this](const std::string& why) { cancelled.push_back(why); };
+    }
+};
+
+class Contract : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        if (GetParam() == "local") backend = std::make_unique<LocalBackend>();
+        else backend = std::make_unique<RestBackend>();
+        ASSERT_TRUE(backend->ready()) << "the " << GetParam() << " backend did not start";
+        amina = backend->signIn("amina");
+        omar = backend->signIn("omar");
+        ASSERT_FALSE(amina.uid.empty());
+        ASSERT_NE(amina.uid, omar.uid);
+    }
+
+    db::Reference lobby(const Player& p) { return p.db->root().child("Lobby5"); }
+
+    void createRoom(const Player& p, const char* name) {
+        ASSERT_TRUE(writeNow([&](db::WriteDone done) { lobby(p).child(name).child("Game").setJson(roomOf(name), done); }).ok)
+            << "room " << name;
+    }
+
+    std::unique_ptr<Backend> backend;
+    Player amina, omar;
+};
+
+}  // namespace
+
+TEST_P(Contract, values_read_back_by_the_storage_rules_in_key_order) {
+    struct Case {
+        const char* written;
+        const char* read;
+    };
+    const Case cases[] = {
+        {R"({"b":1,"a":2,"10":3,"9":4})", R"({"9":4,"10":3,"a":2,"b":1})"},
+        {R"({"0":"x","2":"y"})", R"(["x",null,"y"])"},
+        {R"({"1":"x","5":"y"})", R"({"1":"x","5":"y"})"},
+        {R"([[],[1]])", R"([null,[1]])"},
+        {R"({"players":[],"Messages":[null],"e":{}})", "null"},
+    };
+    auto node = lobby(amina).child("Keys").child("Game");
+    for (const auto& c : cases) {
+        ASSERT_TRUE(writeNow([&](db::WriteDone done) { node.setJson(c.written, done); }).ok) << c.written;
+        auto read = getNow(node);
+        ASSERT_TRUE(read.ok) << read.error;
+        EXPECT_EQ(read.snapshot.json, c.read) << "written " << c.written;
+        EXPECT_EQ(read.snapshot.exists, std::string(c.read) != "null");
+        EXPECT_EQ(read.snapshot.key, "Game");
+    }
+}
+
+TEST_P(Contract, leaves_merges_and_removals_change_only_what_they_name) {
+    createRoom(amina, "Rome");
+    auto game = lobby(amina).child("Rome").child("Game");
+    auto entry = game.child("players").child(0);
+    ASSERT_TRUE(writeNow([&](db::WriteDone d) { entry.child("TotalCorrectCharacters").setInt(12, d); }).ok);
+    ASSERT_TRUE(writeNow([&](db::WriteDone d) { entry.child("Time").setText("06/03/2025/09:00", d); }).ok);
+    ASSERT_TRUE(writeNow([&](db::WriteDone d) {
+                    game.update(R"({"players/1":{"Name":"omar","TotalCharacters":40},"roomInfo/playersCount":2})", d);
+                }).ok);
+    ASSERT_TRUE(writeNow([&](db::WriteDone d) { game.child("player_Winer").remove(d); }).ok);
+
+    auto read = getNow(game);
+    ASSERT_TRUE(read.ok);
+    Json room = Json::parse(read.snapshot.json);
+    EXPECT_EQ(room["players"][0]["TotalCorrectCharacters"], 12);
+    EXPECT_EQ(room["players"][0]["Time"], "06/03/2025/09:00");
+    EXPECT_EQ(room["players"][0]["Name"], "amina");
+    EXPECT_EQ(room["players"][1], Json::parse(R"({"Name":"omar","TotalCharacters":40})"));
+    EXPECT_EQ(room["roomInfo"]["playersCount"], 2);
+    EXPECT_EQ(room["roomInfo"]["MaxPlayers"], 30);
+    EXPECT_FALSE(room.contains("player_Winer"));
+
+    ASSERT_TRUE(writeNow([&](db::WriteDone d) { lobby(amina).child("Rome").remove(d); }).ok);
+    auto gone = getNow(game);
+    EXPECT_TRUE(gone.ok);
+    EXPECT_FALSE(gone.snapshot.exists);
+    EXPECT_EQ(gone.snapshot.json, "null");
+}
+
+TEST_P(Contract, child_notices_list_existing_rooms_in_key_order_then_each_new_one) {
+    for (const char* name : {"B", "A", "C"}) createRoom(omar, name);
+    Heard added, removed;
+    auto addSub = lobby(amina).onChildAdded(added.notice());
+    auto removeSub = lobby(amina).onChildRemoved(removed.notice());
+    ASSERT_TRUE(pumpUntil([&] { return added.keys.size() == 3; }));
+    EXPECT_EQ(added.keys, (std::vector<std::string>{"A", "B", "C"}));
+
+    createRoom(omar, "Aa");
+    ASSERT_TRUE(writeNow([&](db::WriteDone d) { lobby(omar).child("B").remove(d); }).ok);
+    ASSERT_TRUE(pumpUntil([&] { return added.keys.size() == 4 && removed.keys.size() == 1; }));
+    EXPECT_EQ(added.keys.back(), "Aa");
+    EXPECT_EQ(removed.keys, (std::vector<std::string>{"B"}));
+    EXPECT_EQ(Json::parse(removed.values[0])["Game"]["roomInfo"]["Name"], "B");
+
+    // A write inside a room is no child added or removed.
+    ASSERT_TRUE(writeNow([&](db::WriteDone d) { lobby(omar).child("A").child("Chat").setJson(R"({"Messages":["omar_hi"]})", d); }).ok);
+    createRoom(omar, "D");
+    ASSERT_TRUE(pumpUntil([&] { return added.keys.size() == 5; }));
+    EXPECT_EQ(added.keys, (std::vector<std::string>{"A", "B", "C", "Aa", "D"}));
+    EXPECT_EQ(removed.keys.size(), 1u);
+}
+
+TEST_P(Contract, value_notices_follow_another_clients_writes_until_the_subscription_ends) {
+    createRoom(amina, "Rome");
+    createRoom(amina, "Oslo");
+    auto game = lobby(amina).child("Rome").child("Game");
+    Heard view, watcher;
+    auto viewSub = game.onValue(view.notice());
+    auto watcherSub = game.onValue(watcher.notice());
+    ASSERT_TRUE(pumpUntil([&] { return view.values.size() == 1 && watcher.values.size() == 1; }));
+    EXPECT_EQ(view.keys[0], "Game");
+    EXPECT_EQ(Json::parse(view.values[0])["roomInfo"]["Name"], "Rome");
+
+    auto omarGame = lobby(omar).child("Rome").child("Game");
+    ASSERT_TRUE(writeNow([&](db::WriteDone d) { lobby(omar).child("Oslo").child("Game").child("roomInfo").child("playersCount").setInt(2, d); }).ok);
+    ASSERT_TRUE(writeNow([&](db::WriteDone d) { omarGame.child("players").child(1).setJson(R"({"Name":"omar"})", d); }).ok);
+    ASSERT_TRUE(pumpUntil([&] { return view.values.size() == 2; }));
+    EXPECT_EQ(Json::parse(view.values[1])["players"][1]["Name"], "omar");
+
+    // Writing what is already there changes nothing, so nobody is told.
+    ASSERT_TRUE(writeNow([&](db::WriteDone d) { omarGame.child("players").child(1).setJson(R"({"Name":"omar"})", d); }).ok);
+    viewSub.end();
+    ASSERT_TRUE(writeNow([&](db::WriteDone d) { omarGame.child("players").child(1).child("TotalCorrectCharacters").setInt(5, d); }).ok);
+    ASSERT_TRUE(pumpUntil([&] { return watcher.values.size() == 3; }));
+    EXPECT_EQ(view.values.size(), 2u);
+    EXPECT_EQ(Json::parse(watcher.values[2])["players"][1]["TotalCorrectCharacters"], 5);
+
+    ASSERT_TRUE(writeNow([&](db::WriteDone d) { lobby(omar).child("Rome").remove(d); }).ok);
+    ASSERT_TRUE(pumpUntil([&] { return watcher.values.size() == 4; }));
+    EXPECT_EQ(watcher.values[3], "null");
+}
+
+TEST_P(Contract, a_client_resumes_after_the_server_restarts_without_lost_or_repeated_notices) {
+    if (!backend->restarts()) GTEST_SKIP() << "an in-process tree has no server to restart";
+    for (const char* name : {"A", "B", "C"}) createRoom(omar, name);
+    Heard added, removed, room;
+    auto addSub = lobby(amina).onChildAdded(added.notice());
+    auto removeSub = lobby(amina).onChildRemoved(removed.notice());
+    auto roomSub = lobby(amina).child("A").child("Game").onValue(room.notice());
+    ASSERT_TRUE(pumpUntil([&] { return added.keys.size() == 3 && room.values.size() == 1; }));
+
+    ASSERT_TRUE(backend->restart());
+    // These land while the client may still be reconnecting; its first new
+    // event then holds them and the difference is what it reports.
+    createRoom(omar, "D");
+    ASSERT_TRUE(writeNow([&](db::WriteDone d) { lobby(omar).child("B").remove(d); }).ok);
+    ASSERT_TRUE(writeNow([&](db::WriteDone d) { lobby(omar).child("A").child("Game").child("roomInfo").child("playersCount").setInt(2, d); }).ok);
+
+    ASSERT_TRUE(pumpUntil([&] { return added.keys.size() >= 4 && removed.keys.size() >= 1 && room.values.size() >= 2; }));
+    pumpFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(added.keys, (std::vector<std::string>{"A", "B", "C", "D"}));
+    EXPECT_EQ(removed.keys, (std::vector<std::string>{"B"}));
+    ASSERT_EQ(room.values.size(), 2u);
+    EXPECT_EQ(Json::parse(room.values[1])["roomInfo"]["playersCount"], 2);
+}
+
+TEST_P(Contract, an_answered_write_survives_a_kill_right_after) {
+    auto backup = amina.db->root().child("New_Data_Saved").child(amina.uid);
+    ASSERT_TRUE(writeNow([&](db::WriteDone d) { backup.setJson(R"({"levelInfos":[{"chabakaInfos":[{"TotalCorrectCharacters":7}]}]})", d); }).ok);
+    ASSERT_TRUE(writeNow([&](db::WriteDone d) {
+                    backup.child("levelInfos").child(0).child("chabakaInfos").child(1).setJson(R"({"TotalCorrectCharacters":3})", d);
+                }).ok);
+    ASSERT_TRUE(backend->crash());
+
+    Player again = backend->signIn("amina");
+    auto read = getNow(again.db->root().child("New_Data_Saved").child(amina.uid));
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_EQ(read.snapshot.json, R"({"levelInfos":[{"chabakaInfos":[{"TotalCorrectCharacters":7},{"TotalCorrectCharacters":3}]}]})");
+}
+
+TEST_P(Contract, unsafe_keys_are_refused_and_address_no_other_node) {
+    createRoom(amina, "Rome");
+    const std::string names[] = {"Rome/Game", "..", "", "a.b", "$x", "#1", "[0]", "bell\a", std::string("nul\0", 4)};
+    for (const auto& name : names) {
+        LogCapture log;
+        auto ref = lobby(amina).child(name).child("Game");
+        EXPECT_FALSE(ref.valid());
+        auto written = writeNow([&](db::WriteDone d) { ref.setJson(roomOf("X"), d); });
+        EXPECT_FALSE(written.ok) << "room name \"" << name << "\"";
+        EXPECT_NE(written.error, "");
+        EXPECT_FALSE(getNow(ref).ok);
+        EXPECT_FALSE(writeNow([&](db::WriteDone d) { ref.remove(d); }).ok);
+        Heard heard;
+        auto sub = ref.onValue(heard.notice(), heard.cancel());
+        EXPECT_FALSE(sub.active());
+        ASSERT_TRUE(pumpUntil([&] { return heard.cancelled.size() == 1; }));
+        EXPECT_TRUE(log.contains("refused")) << "room name \"" << name << "\"";
+    }
+    // A value that holds a bad key is refused whole.
+    auto rome = lobby(amina).child("Rome").child("Game");
+    EXPECT_FALSE(writeNow([&](db::WriteDone d) { rome.setJson(R"({"players":{"../../x":1}})", d); }).ok);
+    EXPECT_FALSE(writeNow([&](db::WriteDone d) { lobby(amina).update(R"({"Rome/Game/../x":1})", d); }).ok);
+
+    auto all = getNow(lobby(amina));
+    ASSERT_TRUE(all.ok);
+    Json rooms = Json::parse(all.snapshot.json);
+    EXPECT_EQ(rooms.size(), 1u);
+    EXPECT_EQ(rooms["Rome"]["Game"], Json::parse(roomOf("Rome")));
+}
+
+TEST_P(Contract, another_players_backup_can_be_neither_read_nor_written) {
+    auto own = amina.db->root().child("New_Data_Saved").child(amina.uid);
+    ASSERT_TRUE(writeNow([&](db::WriteDone d) { own.setJson(R"({"levelInfos":[{"chabakaInfos":[{"TotalCharacters":9}]}]})", d); }).ok);
+
+    auto theirs = omar.db->root().child("New_Data_Saved").child(amina.uid);
+    auto read = getNow(theirs);
+    EXPECT_FALSE(read.ok);
+    EXPECT_NE(read.error.find("Permission denied"), std::string::npos) << read.error;
+    EXPECT_FALSE(writeNow([&](db::WriteDone d) { theirs.setJson(R"({"levelInfos":[]})", d); }).ok);
+    EXPECT_FALSE(writeNow([&](db::WriteDone d) { theirs.child("levelInfos").remove(d); }).ok);
+    EXPECT_FALSE(writeNow([&](db::WriteDone d) { omar.db->root().update("{\"New_Data_Saved/" + amina.uid + "\":1}", d); }).ok);
+    Heard spy;
+    auto sub = theirs.onValue(spy.notice(), spy.cancel());
+    ASSERT_TRUE(pumpUntil([&] { return spy.cancelled.size() == 1; }));
+    EXPECT_TRUE(spy.values.empty());
+
+    auto still = getNow(own);
+    ASSERT_TRUE(still.ok);
+    EXPECT_EQ(still.snapshot.json, R"({"levelInfos":[{"chabakaInfos":[{"TotalCharacters":9}]}]})");
+}
+
+TEST_P(Contract, the_shipped_rules_open_only_what_the_game_uses) {
+    auto visitor = backend->visitor();
+    struct Case {
+        const char* path;
+        bool write;
+        bool signedIn;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"chabakaData/level/0", false, false, true},
+        {"Firebase_Controller", false, false, true},
+        {"chabakaData/level/0", true, true, false},
+        {"Firebase_Controller", true, true, false},
+        {"Lobby5", false, true, true},
+        {"Lobby5", false, false, false},
+        {"Lobby5/Rome/Chat", true, true, true},
+        {"Lobby5/Rome/Chat", true, false, false},
+        {"Error/amina_3_12_5", true, true, true},
+        {"Error/amina_3_12_5", false, true, false},
+        {"Error/amina_3_12_5", true, false, false},
+        {"Elsewhere", false, true, false},
+        {"Elsewhere", true, true, false},
+    };
+    for (const auto& c : cases) {
+        auto db = c.signedIn ? amina.db : visitor;
+        auto ref = db->at(c.path);
+        bool ok = c.write ? writeNow([&](db::WriteDone d) { ref.setJson(R"({"v":1})", d); }).ok : getNow(ref).ok;
+        EXPECT_EQ(ok, c.allowed) << (c.write ? "write " : "read ") << c.path << (c.signedIn ? " signed in" : " as a visitor");
+    }
+}
+
+TEST_P(Contract, no_token_reaches_the_log) {
+    LogCapture log;
+    auto theirs = omar.db->root().child("New_Data_Saved").child(amina.uid);
+    getNow(theirs);
+    writeNow([&](db::WriteDone d) { theirs.setText("x", d); });
+    writeNow([&](db::WriteDone d) { omar.db->root().child("Lobby5").child("a/b").setText("x", d); });
+    Heard heard;
+    auto sub = theirs.onValue(heard.notice(), heard.cancel());
+    pumpUntil([&] { return heard.cancelled.size() == 1; });
+    ASSERT_FALSE(log.lines().empty());
+    for (const auto& line : log.lines()) {
+        EXPECT_EQ(line.text.find(omar.token), std::string::npos) << line.text;
+        EXPECT_EQ(line.text.find(amina.token), std::string::npos) << line.text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, Contract, ::testing::Values("local", "rest"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });

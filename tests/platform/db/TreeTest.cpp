@@ -1,0 +1,199 @@
+#include "platform/db/Path.h"
+#include "platform/db/Rules.h"
+#include "platform/db/Tree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace sahm::db;
+
+namespace {
+
+std::unique_ptr<Node> nodeOf(const char* json) { return store(*parseJson(json)).node; }
+
+Path at(const char* path) { return *Path::parse(path); }
+
+}  // namespace
+
+TEST(Keys, keys_the_hosted_database_refuses_are_refused_and_others_pass) {
+    struct Case {
+        std::string key;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"Room", true},        {"Sara Lee_3_12_5", true}, {"غرفة", true},    {"-1", true},
+        {"", false},           {"a.b", false},            {"a$", false},     {"#1", false},
+        {"[0]", false},        {"a]", false},             {"a/b", false},    {"..", false},
+        {"tab\there", false},  {std::string("nul\0x", 5), false},         {"del\x7f", false},
+        {"\xC3\x28", false},   {std::string(769, 'k'), false},            {std::string(768, 'k'), true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isValidKey(c.key), c.valid) << "key \"" << c.key << "\"";
+}
+
+TEST(Keys, children_order_integer_keys_first_by_value_then_the_rest_by_code_point) {
+    std::vector<std::string> keys{"b", "10", "A", "9", "-1", "03", "3", "a", "2147483648", "é", "Z"};
+    std::sort(keys.begin(), keys.end(), KeyOrder{});
+    EXPECT_EQ(keys, (std::vector<std::string>{"-1", "3", "03", "9", "10", "2147483648", "A", "Z", "a", "b", "é"}));
+}
+
+TEST(Keys, a_path_with_any_bad_segment_does_not_parse) {
+    EXPECT_EQ(Path::parse("/Lobby5/Room/Game/")->str(), "/Lobby5/Room/Game");
+    EXPECT_TRUE(Path::parse("")->isRoot());
+    std::string why;
+    EXPECT_FALSE(Path::parse("Lobby5//Game", &why));
+    EXPECT_FALSE(Path::parse("Lobby5/a.b", &why));
+    EXPECT_NE(why.find("a.b"), std::string::npos);
+}
+
+TEST(StorageRules, values_read_back_as_the_hosted_database_returns_them) {
+    struct Case {
+        const char* written;
+        const char* read;
+    };
+    const Case cases[] = {
+        {R"([1,null,3])", R"([1,null,3])"},
+        {R"({"0":"x","2":"y"})", R"(["x",null,"y"])"},          // 2 < 2*2: a list with a hole
+        {R"({"1":"x","5":"y"})", R"({"1":"x","5":"y"})"},       // 5 >= 2*2: stays an object
+        {R"({"1":"x"})", R"([null,"x"])"},
+        {R"({"03":1,"1":2})", R"({"1":2,"03":1})"},             // a leading zero is no index
+        {R"({"b":1,"a":2,"10":3,"9":4})", R"({"9":4,"10":3,"a":2,"b":1})"},
+        {R"({"a":[],"b":{},"c":null,"d":{"e":{}}})", "null"},  // nothing empty is stored
+        {R"([[],[1]])", R"([null,[1]])"},
+        {R"({"players":[],"n":0,"s":"","f":false})", R"({"f":false,"n":0,"s":""})"},
+        {"1.0", "1"},
+        {"1.5", "1.5"},
+    };
+    for (const auto& c : cases) {
+        auto value = parseJson(c.written);
+        ASSERT_TRUE(value) << c.written;
+        Stored stored = store(*value);
+        EXPECT_EQ(stored.problem, "");
+        EXPECT_EQ(text(stored.node.get()), c.read) << "written " << c.written;
+    }
+}
+
+TEST(StorageRules, values_with_bad_keys_or_too_deep_are_refused) {
+    EXPECT_NE(store(*parseJson(R"({"ok":{"a/b":1}})")).problem, "");
+    EXPECT_NE(store(*parseJson(R"({"x.y":1})")).problem, "");
+    std::string deep(40, '[');
+    deep += "1" + std::string(40, ']');
+    std::string why;
+    EXPECT_FALSE(parseJson(deep, &why));
+    EXPECT_NE(why.find("deeper"), std::string::npos);
+    // Hostile depth never reaches the recursive parts.
+    std::string hostile(200000, '[');
+    EXPECT_FALSE(parseJson(hostile));
+}
+
+TEST(TreeChanges, writing_below_a_node_and_removing_its_last_child_prunes_it) {
+    Tree tree;
+    tree.set(at("Lobby5/A/Game"), nodeOf(R"({"roomInfo":{"Name":"A"}})"));
+    tree.set(at("Lobby5/B/Game"), nodeOf(R"({"roomInfo":{"Name":"B"}})"));
+
+    Change removal = tree.set(at("Lobby5/A/Game"), nullptr);
+    EXPECT_TRUE(removal.changed);
+    EXPECT_EQ(tree.find(at("Lobby5/A")), nullptr);
+    auto children = childChanges(removal, tree, at("Lobby5"));
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_EQ(children[0].key, "A");
+    EXPECT_FALSE(children[0].added);
+    EXPECT_EQ(children[0].json, R"({"Game":{"roomInfo":{"Name":"A"}}})");
+    EXPECT_TRUE(valueChanged(removal, tree, at("Lobby5/A/Game/roomInfo")));
+    EXPECT_FALSE(valueChanged(removal, tree, at("Lobby5/B")));
+
+    Change again = tree.set(at("Lobby5/B/Game"), nodeOf(R"({"roomInfo":{"Name":"B"}})"));
+    EXPECT_FALSE(again.changed);
+}
+
+TEST(TreeChanges, a_leaf_on_the_way_becomes_a_parent) {
+    Tree tree;
+    tree.set(at("x"), nodeOf("5"));
+    Change change = tree.set(at("x/y"), nodeOf("7"));
+    EXPECT_EQ(text(tree.find(at("x"))), R"({"y":7})");
+    EXPECT_TRUE(valueChanged(change, tree, at("x")));
+    auto children = childChanges(change, tree, at("x"));
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_TRUE(children[0].added);
+}
+
+TEST(TreeChanges, stream_events_are_relative_to_the_streamed_node) {
+    Tree tree;
+    tree.set(at("Lobby5/A/Game/players"), nodeOf(R"([{"Name":"a"}])"));
+
+    Change push = tree.set(at("Lobby5/A/Game/players/1"), nodeOf(R"({"Name":"b"})"));
+    auto above = streamEvent(push, tree, at("Lobby5"));
+    ASSERT_TRUE(above);
+    EXPECT_EQ(above->type, "put");
+    EXPECT_EQ(dump(above->data), R"({"path":"/A/Game/players/1","data":{"Name":"b"}})");
+
+    Change reset = tree.set(at("Lobby5/A"), nodeOf(R"({"Game":{"players":[{"Name":"c"}]}})"));
+    auto below = streamEvent(reset, tree, at("Lobby5/A/Game/players"));
+    ASSERT_TRUE(below);
+    EXPECT_EQ(dump(below->data), R"({"path":"/","data":[{"Name":"c"}]})");
+    EXPECT_FALSE(streamEvent(reset, tree, at("Lobby5/B")));
+
+    std::vector<std::pair<Path, std::unique_ptr<Node>>> writes;
+    writes.emplace_back(at("Chat/Messages"), nodeOf(R"(["a_hi"])"));
+    writes.emplace_back(at("Game"), nullptr);
+    Change merge = tree.update(at("Lobby5/A"), std::move(writes));
+    auto patch = streamEvent(merge, tree, at("Lobby5"));
+    ASSERT_TRUE(patch);
+    EXPECT_EQ(patch->type, "patch");
+    EXPECT_EQ(dump(patch->data), R"({"path":"/A","data":{"Chat":{"Messages":["a_hi"]},"Game":null}})");
+}
+
+TEST(AccessRules, grants_cascade_down_and_variables_bind_path_keys) {
+    std::string why;
+    auto rules = Rules::parse(R"json({
+      // comments are allowed, as in the hosted console
+      "rules": {
+        ".read": false,
+        "open": {".read": true, "deep": {".read": false}},
+        "users": {"$uid": {".read": "auth != null && auth.uid === $uid", ".write": "auth.uid == $uid"}},
+        "members": {".write": "!(auth == null)"}
+      }})json", &why);
+    ASSERT_TRUE(rules) << why;
+    const std::optional<std::string> amina = "amina", visitor;
+    struct Case {
+        const char* path;
+        bool write;
+        const std::optional<std::string>& uid;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"open/deep/x", false, visitor, true},  // a grant above is not taken back below
+        {"/", false, amina, false},
+        {"users/amina/levelInfos/3", false, amina, true},
+        {"users/amina", true, amina, true},
+        {"users/omar", false, amina, false},
+        {"users/omar", true, amina, false},
+        {"users/amina", true, visitor, false},  // auth.uid of nobody is an error, never a grant
+        {"users", false, amina, false},
+        {"members/x", true, amina, true},
+        {"members/x", true, visitor, false},
+        {"members/x", false, amina, false},
+        {"elsewhere", true, amina, false},
+    };
+    for (const auto& c : cases) {
+        Path path = *Path::parse(c.path);
+        bool allowed = c.write ? rules->canWrite(path, c.uid) : rules->canRead(path, c.uid);
+        EXPECT_EQ(allowed, c.allowed) << (c.write ? "write " : "read ") << c.path << " as "
+                                      << c.uid.value_or("visitor");
+    }
+}
+
+TEST(AccessRules, malformed_rules_are_refused_with_the_reason) {
+    const char* bad[] = {
+        R"({"nope": {}})",
+        R"({"rules": {".read": "auth.uid === "}})",
+        R"json({"rules": {".read": "data.exists()"}})json",
+        R"({"rules": {".read": 1}})",
+        R"({"rules": {"$a": {}, "$b": {}}})",
+    };
+    for (const char* text : bad) {
+        std::string why;
+        EXPECT_FALSE(Rules::parse(text, &why)) << text;
+        EXPECT_NE(why, "") << text;
+    }
+}
