@@ -355,16 +355,17 @@ void buildStageList(GameObject& root, Demarage& demarage, FlowPanels& out) {
 
 void buildChoices(GameObject& panel, Demarage& demarage) {
     GameObject& list = panel.addChild("Choices");
-    stretch(list, {0.05f, 0.04f}, {0.95f, 0.86f});
-    column(list, 20);
+    // Clear of the banner ad at the bottom of the screen.
+    stretch(list, {0.05f, 0.1f}, {0.95f, 0.9f});
+    column(list, 12);
     auto section = [&](const std::string& name, const std::string& title, int columns) -> GameObject& {
         GameObject& heading = list.addChild(name + " title");
-        heading.transform.sizeDelta = {0, 70};
-        heading.AddComponent<LayoutElement>().preferredHeight = 70;
-        addText(heading, shape(title), 44, kSand).alignment = TextAnchor::MiddleRight;
+        heading.transform.sizeDelta = {0, 56};
+        heading.AddComponent<LayoutElement>().preferredHeight = 56;
+        addText(heading, shape(title), 40, kSand).alignment = TextAnchor::MiddleRight;
         GameObject& rowObject = list.addChild(name);
-        rowObject.transform.sizeDelta = {0, 130};
-        rowObject.AddComponent<LayoutElement>().preferredHeight = 130;
+        rowObject.transform.sizeDelta = {0, 120};
+        rowObject.AddComponent<LayoutElement>().preferredHeight = 120;
         row(rowObject, {140, 110}, 14, columns);
         return rowObject;
     };
@@ -528,10 +529,10 @@ void buildBoardControls(GameObject& root, Demarage& demarage, const BoardPart& b
     buildChoices(settingsPanel, demarage);
     if (settings().getBool("test", false)) {
         GameObject& tools = settingsPanel.addChild("Tools");
-        place(tools, {0.5f, 0}, {0, 90}, {900, 110});
-        row(tools, {420, 100}, 20, 2);
-        onTap(addButton(tools, "FillAllNow", "املأ الشبكة", {420, 100}, kCard, 36), demarage, &Demarage::FillAllNow);
-        onTap(addButton(tools, "AutomaticFill", "املأ المستوى", {420, 100}, kCard, 36), demarage,
+        place(tools, {0, 1}, {340, -80}, {640, 100});
+        row(tools, {310, 100}, 20, 2);
+        onTap(addButton(tools, "FillAllNow", "املأ الشبكة", {310, 100}, kCard, 36), demarage, &Demarage::FillAllNow);
+        onTap(addButton(tools, "AutomaticFill", "املأ المستوى", {310, 100}, kCard, 36), demarage,
               &Demarage::AutomaticFill);
     }
 }

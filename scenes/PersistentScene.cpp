@@ -128,7 +128,6 @@ std::string shippedText(const std::string& path) {
 }
 
 struct Scene {
-    Engine& engine;
     GameServices& services;
     GameObject* canvas = nullptr;
     GameObject* fbcp = nullptr;
@@ -372,7 +371,7 @@ void buildAccountScreen(Scene& scene) {
 
 void buildPersistentScene(Engine& engine) {
     GameServices& services = gameServices(engine);
-    Scene scene{engine, services};
+    Scene scene{services};
 
     GameObject& root = engine.create("Persistent");
     Persistent& state = root.AddComponent<Persistent>();

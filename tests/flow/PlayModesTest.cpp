@@ -164,6 +164,7 @@ TEST_F(PlayModes, a_record_never_prepared_gets_a_slot_per_answer_cell_and_keeps_
     wide().LevelNumber = 0;
     wide().ChabakaNumber = 2;
     ASSERT_FALSE(record(0, 2).CharactersSaved.has_value());
+    demarage->Menu1->SetActive(false);
     demarage->GrandChabakaPanel->SetActive(true);
     demarage->rdmPref->SetupPref();
     ASSERT_TRUE(record(0, 2).CharactersSaved.has_value());

@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -120,6 +121,8 @@ public:
         if (::pipe(out) != 0) return {};
         pid_ = ::fork();
         if (pid_ == 0) {
+            // A test that crashes takes its servers with it.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             ::dup2(out[1], STDOUT_FILENO);
             int log = ::open(logFile_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
             if (log >= 0) ::dup2(log, STDERR_FILENO);

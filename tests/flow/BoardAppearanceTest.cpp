@@ -1,0 +1,240 @@
+#include "flow/GameSceneFixture.h"
+
+#include "board/ColorsChabakaManager.h"
+#include "board/FontScripte.h"
+#include "board/PanZoom.h"
+#include "board/ThemeManager.h"
+#include "board/TypeCareaux.h"
+#include "platform/engine/Log.h"
+#include "platform/ui/Input.h"
+
+using namespace sahm;
+using sahm::test::GameSceneFixture;
+
+namespace {
+
+class Appearance : public GameSceneFixture {
+protected:
+    // Another run of the game on the same data folder, and so the same preferences.
+    void restart(const std::function<void(Demarage&)>& beforeStart = {}) {
+        if (engine) {
+            ads->house->detach();
+            engine.reset();
+            completions().drain();
+        }
+        startEngine();
+        state->chabakaData = test::catalogueOf({5});
+        state->playerData = test::blankProgressFor(state->chabakaData);
+        registerGameScene(*engine);
+        engine->scenes.LoadScene("Game");
+        frames(1);
+        demarage = engine->FindObjectOfType<Demarage>(true);
+        if (beforeStart) beforeStart(*demarage);
+        frames(2);
+    }
+    void openGrid() {
+        demarage->Menu1->SetActive(false);
+        demarage->GrandChabakaPanel->SetActive(true);
+        wide().LevelNumber = 0;
+        wide().ChabakaNumber = 1;
+        demarage->rdmPref->SetupPref();
+        letTheBoardBuild();
+    }
+    Color questionCell() { return board().AllCareaux.at(0)->GetComponent<Image>()->color; }
+    Color arrow() { return board().AllCareaux.at(1)->GetComponent<TypeCareaux>()->ReponceImage->color; }
+    Color background() { return board().GetComponent<Image>()->color; }
+    void tapChoice(const std::string& name) { ASSERT_TRUE(tap(find("Game/Setting_Panel/Choices/" + name))) << name; }
+    Prefs& prefs() { return engine->prefs; }
+};
+
+}  // namespace
+
+TEST_F(Appearance, the_first_start_stores_the_default_colours_and_the_highlight_follows_the_scene_index) {
+    restart();
+    EXPECT_EQ(prefs().GetInt("waxa"), 1);
+    EXPECT_EQ(prefs().GetInt("CurrentQuestionColorNumberr"), 1);
+    EXPECT_EQ(prefs().GetInt("CurrentBackgroundColorNumberr"), 3);
+    EXPECT_EQ(prefs().GetInt("CurrentFlecheColorNumberr"), 3);
+    EXPECT_EQ(demarage->CurrentQuestionColor, demarage->MyChabakaColors[1]);
+    EXPECT_EQ(demarage->CurrentBackgroundColor, demarage->MyChabakaColors[3]);
+    EXPECT_EQ(demarage->CurrentFlechesColor, demarage->MyFlecheColors[3]);
+    EXPECT_EQ(demarage->CurrentSelecterColor, demarage->SelecterColorGreen);
+
+    // A scene whose question index is not 1 highlights in pink on its first start.
+    prefs().DeleteAll();
+    restart([](Demarage& d) { d.CurrentQuestionColorNumber = 2; });
+    EXPECT_EQ(prefs().GetInt("CurrentQuestionColorNumberr"), 1);
+    EXPECT_EQ(demarage->CurrentQuestionColorNumber, 2);
+    EXPECT_EQ(demarage->CurrentSelecterColor, demarage->SelecterColorPinck);
+}
+
+TEST_F(Appearance, a_later_start_highlights_in_green_only_for_question_colour_one) {
+    for (int question : {1, 0, 2, 4}) {
+        restart();
+        prefs().SetInt("CurrentQuestionColorNumberr", question);
+        restart();
+        EXPECT_EQ(demarage->CurrentQuestionColor, demarage->MyChabakaColors[size_t(question)]) << question;
+        EXPECT_EQ(demarage->CurrentSelecterColor,
+                  question == 1 ? demarage->SelecterColorGreen : demarage->SelecterColorPinck)
+            << question;
+    }
+}
+
+TEST_F(Appearance, a_font_choice_is_stored_and_shown_at_the_next_start) {
+    restart();
+    openGrid();
+    demarage->Setting_Panel->SetActive(true);
+    tapChoice("Fonts/Font 2");
+    EXPECT_EQ(prefs().GetInt("CurrentFontNumberr"), 2);
+    EXPECT_EQ(board().AllTextReponceOrmil.at(0)->font, demarage->MyFonts[2]);
+
+    restart();
+    EXPECT_EQ(demarage->CurrentFonts, demarage->MyFonts[2]);
+    openGrid();
+    EXPECT_EQ(board().AllTextReponceOrmil.at(0)->font, demarage->MyFonts[2]);
+}
+
+TEST_F(Appearance, a_theme_then_a_single_background_colour_are_both_restored) {
+    restart();
+    openGrid();
+    demarage->Setting_Panel->SetActive(true);
+    GameObject& themeButton = *find("Game/Setting_Panel/Choices/Themes").child(1);
+    const ThemeManager theme = *themeButton.GetComponent<ThemeManager>();
+    tapChoice("Themes/" + themeButton.name);
+    // The board changes at once.
+    EXPECT_EQ(questionCell(), demarage->MyChabakaColors[size_t(theme.careauColorN)]);
+    EXPECT_EQ(background(), demarage->MyChabakaColors[size_t(theme.bjColorN)]);
+    EXPECT_EQ(arrow(), demarage->MyFlecheColors[size_t(theme.flecheolorN)]);
+    // The highlight chosen at start stays.
+    EXPECT_EQ(demarage->CurrentSelecterColor, demarage->SelecterColorGreen);
+    tapChoice("Background colours/Background colours 5");
+    EXPECT_EQ(background(), demarage->MyChabakaColors[5]);
+
+    restart();
+    openGrid();
+    EXPECT_EQ(questionCell(), demarage->MyChabakaColors[size_t(theme.careauColorN)]);
+    EXPECT_EQ(arrow(), demarage->MyFlecheColors[size_t(theme.flecheolorN)]);
+    EXPECT_EQ(background(), demarage->MyChabakaColors[5]);
+    EXPECT_EQ(demarage->CurrentSelecterColor,
+              theme.careauColorN == 1 ? demarage->SelecterColorGreen : demarage->SelecterColorPinck);
+}
+
+TEST_F(Appearance, a_choice_made_with_no_grid_on_show_repaints_only_the_background_until_the_next_grid) {
+    restart();
+    demarage->Setting_Panel->SetActive(true);
+    tapChoice("Question colours/Question colours 4");
+    tapChoice("Background colours/Background colours 0");
+    EXPECT_EQ(background(), demarage->MyChabakaColors[0]);
+    openGrid();
+    EXPECT_EQ(questionCell(), demarage->MyChabakaColors[4]);
+}
+
+TEST_F(Appearance, a_stored_index_outside_its_palette_keeps_the_scenes_entry) {
+    restart();
+    prefs().SetInt("CurrentBackgroundColorNumberr", 42);
+    prefs().SetInt("CurrentFontNumberr", -3);
+    LogCapture log;
+    restart();
+    EXPECT_EQ(demarage->CurrentBackgroundColor, demarage->MyChabakaColors[3]);
+    EXPECT_EQ(demarage->CurrentFonts, demarage->MyFonts[0]);
+    EXPECT_TRUE(log.contains("background colour 42"));
+    // A theme that names a colour the palettes lack is not half taken.
+    ThemeManager& theme = engine->create("Theme").AddComponent<ThemeManager>();
+    theme.demarage = Ref<Demarage>(*demarage);
+    theme.careauColorN = 2;
+    theme.bjColorN = 1;
+    theme.flecheolorN = 99;
+    theme.setupTheme();
+    EXPECT_EQ(prefs().GetInt("CurrentQuestionColorNumberr"), 1);
+}
+
+TEST_F(Appearance, every_palette_holds_at_least_four_entries_and_every_font_is_installed) {
+    restart();
+    EXPECT_GE(demarage->MyChabakaColors.size(), 4u);
+    EXPECT_GE(demarage->MyFlecheColors.size(), 4u);
+    EXPECT_GE(demarage->MyFontsColors.size(), 4u);
+    EXPECT_GE(demarage->MyFonts.size(), 4u);
+    for (const std::string& font : demarage->MyFonts) {
+        const std::string file = settings().getString("fonts." + font);
+        EXPECT_FALSE(file.empty()) << font;
+        EXPECT_TRUE(files::readFile(file).has_value()) << font << " at " << file;
+    }
+}
+
+namespace {
+
+class Zoom : public Appearance {
+protected:
+    PanZoom& zoom() { return *board().gameObject().GetComponent<PanZoom>(); }
+    float scale() { return board().transform().localScale.x; }
+    float reference() { return zoom().ParentLocalScale->transform.localScale.x; }
+    // Two fingers 300 apart, each moved outwards (positive) or inwards (negative)
+    // by `step` since the frame before: a change of 0.2 in scale a frame.
+    void pinch(float step, int frames = 1) {
+        input::setTouches(*engine, {{{390, 900}, {-step, 0}}, {{690, 900}, {step, 0}}});
+        for (int i = 0; i < frames; ++i) engine->step(kFrame);
+        input::setTouches(*engine, {});
+    }
+};
+
+}  // namespace
+
+TEST_F(Zoom, the_board_starts_below_its_reference_and_stays_between_the_bounds) {
+    restart();
+    openGrid();
+    frames(1);
+    EXPECT_TRUE(zoom().enabled());
+    EXPECT_FLOAT_EQ(scale(), reference() / 1.3f);
+
+    LogCapture log;
+    pinch(10);
+    EXPECT_TRUE(log.contains("2 Fingers"));
+    EXPECT_NEAR(scale(), reference() / 1.3f + 0.2f, 1e-4);
+
+    // Spreading stops once the scale reaches 1.5, passing it by less than one step.
+    pinch(10, 60);
+    EXPECT_GE(scale(), 1.5f);
+    EXPECT_LT(scale(), 1.5f + 0.2f);
+    const float widest = scale();
+    pinch(10, 5);
+    EXPECT_FLOAT_EQ(scale(), widest);
+
+    // Bringing the fingers together stops at or below the reference / 1.5.
+    pinch(-10, 80);
+    EXPECT_LE(scale(), reference() / 1.5f);
+    EXPECT_GT(scale(), reference() / 1.5f - 0.2f);
+    const float narrowest = scale();
+    pinch(-10, 5);
+    EXPECT_FLOAT_EQ(scale(), narrowest);
+    EXPECT_FLOAT_EQ(board().transform().localScale.y, zoom().OldLocalScalY);
+}
+
+TEST_F(Zoom, one_or_three_fingers_or_a_still_pair_change_nothing) {
+    restart();
+    openGrid();
+    frames(1);
+    const float before = scale();
+    input::setTouches(*engine, {{{500, 900}, {30, 0}}});
+    frames(3);
+    input::setTouches(*engine, {{{400, 900}, {-30, 0}}, {{600, 900}, {30, 0}}, {{800, 900}, {30, 0}}});
+    frames(3);
+    // Both fingers moving the same way: the distance between them stays.
+    input::setTouches(*engine, {{{400, 900}, {30, 0}}, {{600, 900}, {30, 0}}});
+    frames(3);
+    input::setTouches(*engine, {});
+    EXPECT_FLOAT_EQ(scale(), before);
+}
+
+TEST_F(Zoom, the_scale_carries_over_to_the_next_grid_and_the_teardown_switches_the_zoom_off) {
+    restart();
+    openGrid();
+    frames(1);
+    pinch(10, 3);
+    const float zoomed = scale();
+    demarage->Chabaka_To_Stages();
+    EXPECT_FALSE(zoom().enabled());
+    openGrid();
+    frames(1);
+    EXPECT_TRUE(zoom().enabled());
+    EXPECT_FLOAT_EQ(scale(), zoomed);
+}
