@@ -147,6 +147,16 @@ private:
     std::string savedDataPath;
     std::string ChabakaDataPath;
     std::string path_Hystoric;
+
+    // The progress file is rewritten after every check; most grids have not
+    // changed since the last save, so each grid's text is kept with the record
+    // it was made from and made again only when the record differs.
+    struct SavedGridText {
+        ChabakaInfo record;
+        std::string json;
+    };
+    std::vector<std::vector<SavedGridText>> savedGridTexts_;
+    std::string progressText();
 };
 
 // Quits the application: the front-end installs what quitting means.

@@ -1,11 +1,15 @@
 #include "scenes/Scenes.h"
 
 #include "platform/engine/Engine.h"
+#include "scenes/GameFlowScene.h"
+#include "scenes/PersistentScene.h"
 
 namespace sahm {
 
-// The start and game scenes register here as their builders are written; until
-// then a load by name is refused, with the reason in the log.
-void registerScenes(Engine&) {}
+// The start scene and the game scene, by the names their loaders use.
+void registerScenes(Engine& engine) {
+    registerPersistentScene(engine);
+    registerGameScene(engine);
+}
 
 }  // namespace sahm

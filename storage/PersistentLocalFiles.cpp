@@ -11,9 +11,39 @@ namespace sahm {
 // of a save leaves the previous file whole instead of a cut one that would lose
 // the player's progress. The bytes written are exactly the record's JSON.
 
+namespace {
+bool sameRecord(const ChabakaInfo& a, const ChabakaInfo& b) {
+    return a.TotalCharacters == b.TotalCharacters && a.TotalCorrectCharacters == b.TotalCorrectCharacters &&
+           a.CharactersSaved == b.CharactersSaved;
+}
+}  // namespace
+
+// The same bytes as toJson(playerData): the compact form has no whitespace, so
+// the whole is the grids' own texts joined by the fixed keys and brackets.
+std::string Persistent::progressText() {
+    savedGridTexts_.resize(playerData.levelInfos.size());
+    std::string out = "{\"levelInfos\":[";
+    for (size_t l = 0; l < playerData.levelInfos.size(); ++l) {
+        const auto& grids = playerData.levelInfos[l].chabakaInfos;
+        auto& cached = savedGridTexts_[l];
+        cached.resize(grids.size());
+        out += l ? ",{\"chabakaInfos\":[" : "{\"chabakaInfos\":[";
+        for (size_t c = 0; c < grids.size(); ++c) {
+            if (cached[c].json.empty() || !sameRecord(cached[c].record, grids[c])) {
+                cached[c].record = grids[c];
+                cached[c].json = toJson(grids[c], JsonStyle::Compact);
+            }
+            if (c) out += ',';
+            out += cached[c].json;
+        }
+        out += "]}";
+    }
+    out += "]}";
+    return out;
+}
+
 void Persistent::SaveDataSavedInGame() {
-    if (files::atomicWrite(savedDataPath, toJson(playerData, JsonStyle::Compact)))
-        Log::info("DataSaved saved in game");
+    if (files::atomicWrite(savedDataPath, progressText())) Log::info("DataSaved saved in game");
 }
 
 void Persistent::SaveChabakaToGame() {

@@ -203,13 +203,13 @@ TEST_F(Hints, the_level_fill_visits_stages_zero_to_one_hundred_and_stops) {
     demarage->AutomaticFill();
     EXPECT_EQ(state->ads, Persistent::Ads::No);
     // About 17 s a stage; larger frames keep the run short.
-    for (int i = 0; i < 20000 && log.count("FFFFFFFFFFFFFFin") < kStageButtons; ++i) engine->step(0.1);
-    for (int i = 0; i < 200; ++i) engine->step(0.1);
+    for (int i = 0; i < 5000 && log.count("FFFFFFFFFFFFFFin") < kStageButtons; ++i) engine->step(0.5);
+    for (int i = 0; i < 40; ++i) engine->step(0.5);
     EXPECT_EQ(log.count("FFFFFFFFFFFFFFin"), size_t(kStageButtons));
     for (int g = 0; g < kStageButtons; ++g) ASSERT_TRUE(isSolved(record(0, g))) << g;
     EXPECT_TRUE(shown(demarage->stagesPanel));
     EXPECT_TRUE(ads->shown.empty());
-    for (int i = 0; i < 300; ++i) engine->step(0.1);
+    for (int i = 0; i < 60; ++i) engine->step(0.5);
     EXPECT_EQ(log.count("FFFFFFFFFFFFFFin"), size_t(kStageButtons));
 }
 

@@ -157,3 +157,30 @@ TEST_F(LocalFiles, a_broken_history_file_is_neither_loaded_nor_pruned) {
         EXPECT_EQ(*files::readFile(folder.file("Hystorica.json")), broken);
     }
 }
+
+TEST_F(LocalFiles, repeated_saves_write_exactly_the_records_json) {
+    Persistent& state = start();
+    state.playerData.levelInfos.resize(3);
+    for (auto& level : state.playerData.levelInfos) level.chabakaInfos.resize(4);
+    auto saved = [&] { return *files::readFile(folder.file("CharactersSaved2.json")); };
+
+    state.SaveDataSavedInGame();
+    EXPECT_EQ(saved(), toJson(state.playerData));
+
+    // Change one grid, then the shape, then a record back to what it was.
+    auto& grid = state.playerData.levelInfos[1].chabakaInfos[2];
+    grid.CharactersSaved = std::vector<std::string>{"ق", "\"", ""};
+    grid.TotalCharacters = 3;
+    state.SaveDataSavedInGame();
+    EXPECT_EQ(saved(), toJson(state.playerData));
+
+    grid.TotalCorrectCharacters = 1;
+    state.playerData.levelInfos.resize(2);
+    state.playerData.levelInfos[0].chabakaInfos.pop_back();
+    state.SaveDataSavedInGame();
+    EXPECT_EQ(saved(), toJson(state.playerData));
+
+    state.playerData = PlayerData{};
+    state.SaveDataSavedInGame();
+    EXPECT_EQ(saved(), "{\"levelInfos\":[]}");
+}
