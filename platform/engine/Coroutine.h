@@ -126,7 +126,11 @@ struct NextFixedStep {  // right after the FixedUpdate calls of the next fixed s
     void await_resume() const noexcept {}
 };
 
-struct WaitUntil {  // checked once per frame, after Update
+// Checked once per frame, after Update. g++ 12 destroys the captures of a
+// lambda written inside a co_await expression twice, so a predicate must not
+// own what it reads (no shared_ptr captured by value): capture by reference,
+// or keep the state in the routine's frame or its component.
+struct WaitUntil {
     std::function<bool()> predicate;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Task::Handle h) {
