@@ -18,6 +18,7 @@
 #include "flow/playToday.h"
 #include "flow/playWeak.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/Settings.h"
 #include "platform/shaper/Shaper.h"
 #include "platform/ui/Controls.h"
@@ -29,8 +30,11 @@
 #include "solving/AideManager.h"
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace sahm {
 
@@ -45,6 +49,8 @@ const Color kSand = Color::rgba8(0xE9, 0xD8, 0xA6);
 const Color kGold = Color::rgba8(0xFF, 0xD1, 0x66);
 const Color kLocked = Color::rgba8(0x6B, 0x75, 0x80);
 const Color kVeil{0, 0, 0, 0.7f};
+// The Arabic text faces lack the Latin percent sign the scores end with.
+const char* const kDigitsFont = "DejaVu Sans";
 
 void stretch(GameObject& object, Vec2 anchorMin = {0, 0}, Vec2 anchorMax = {1, 1}) {
     object.transform.anchorMin = anchorMin;
@@ -261,6 +267,7 @@ void buildLevelBlocks(GameObject& root, Demarage& demarage, FlowPanels& out) {
         GameObject& caption = block.addChild("Conter");
         stretch(caption, {0.72f, 0.08f}, {0.97f, 0.5f});
         level.Conter = Ref<Text>(addText(caption, LevelSlider::caption(0), 40, Color::white()));
+        level.Conter->font = kDigitsFont;
 
         GameObject& locker = block.addChild("Locker");
         place(locker, {0.12f, 0.5f}, {0, 0}, {110, 110});
@@ -329,6 +336,7 @@ void buildStageList(GameObject& root, Demarage& demarage, FlowPanels& out) {
         stretch(points, {0, 0.22f}, {1, 0.45f});
         stage.pointsParent = points;
         stage.points = Ref<Text>(addText(points, StageManager::scoreText(0), 34, kSand));
+        stage.points->font = kDigitsFont;
 
         ObjectRef* stars[] = {&stage.Start1, &stage.Start2, &stage.Start3};
         for (int s = 0; s < 3; ++s) {
@@ -549,7 +557,52 @@ void buildRatingPanel(GameObject& root, Demarage& demarage, FlowPanels& out) {
     out.rating = &panel;
 }
 
+bool isHexColour(std::string_view text) {
+    if (!text.empty() && text.front() == '#') text.remove_prefix(1);
+    if (text.size() != 6 && text.size() != 8) return false;
+    return std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+// A palette from the settings replaces the scene's own only when every entry is
+// a colour and there are enough of them for every index a choice can store.
+void paletteFromSettings(std::vector<Color>& palette, const char* key, size_t fewest) {
+    if (!settings().has(key)) return;
+    const std::vector<std::string> entries = settings().getStringList(key);
+    std::vector<Color> colours;
+    for (const std::string& entry : entries) {
+        if (!isHexColour(entry)) break;
+        colours.push_back(Color::fromHex(entry));
+    }
+    if (colours.size() != entries.size() || colours.size() < fewest) {
+        Log::warning(std::string("The setting ") + key + " needs at least " + std::to_string(fewest) +
+                     " colours written #RRGGBB; the built-in palette stays");
+        return;
+    }
+    palette = std::move(colours);
+}
+
 }  // namespace
+
+void applyAppearanceSettings(Demarage& demarage) {
+    // The first start picks question colour 1 and background and arrows 3.
+    paletteFromSettings(demarage.MyChabakaColors, "appearance.cellColours", 4);
+    paletteFromSettings(demarage.MyFlecheColors, "appearance.arrowColours", 4);
+    paletteFromSettings(demarage.MyFontsColors, "appearance.letterColours", 1);
+    const std::vector<std::string> fonts = settings().getStringList("appearance.fonts");
+    if (!fonts.empty()) demarage.MyFonts = fonts;
+    for (auto [key, colour] : {std::pair{"appearance.highlightPink", &demarage.SelecterColorPinck},
+                               std::pair{"appearance.highlightGreen", &demarage.SelecterColorGreen}}) {
+        const std::string hex = settings().getString(key);
+        if (isHexColour(hex)) *colour = Color::fromHex(hex);
+    }
+    // The entries in force until the restore at scene start, from the palettes now in place.
+    const auto at = [](const auto& list, int32_t index) { return list[std::min(size_t(std::max(index, 0)), list.size() - 1)]; };
+    demarage.CurrentFonts = at(demarage.MyFonts, demarage.CurrentFontNumber);
+    demarage.CurrentFontReponceColor = at(demarage.MyFontsColors, demarage.CurrentFontColorNumber);
+    demarage.CurrentQuestionColor = at(demarage.MyChabakaColors, demarage.CurrentQuestionColorNumber);
+    demarage.CurrentBackgroundColor = at(demarage.MyChabakaColors, demarage.CurrentBackgroundColorNumber);
+    demarage.CurrentFlechesColor = at(demarage.MyFlecheColors, demarage.CurrentFlecheColorNumber);
+}
 
 FlowPanels buildFlowPanels(GameObject& root, Demarage& demarage, const BoardPart& board) {
     FlowPanels out;
@@ -568,6 +621,7 @@ FlowPanels buildFlowPanels(GameObject& root, Demarage& demarage, const BoardPart
 Demarage& buildGameScene(Engine& engine) {
     if (!AdManager::instance(engine)) engine.create("AdManager").AddComponent<AdManager>();
     Demarage& demarage = buildBoardScene(engine);
+    applyAppearanceSettings(demarage);
     GameObject& root = demarage.gameObject();
     BoardPart board;
     board.panel = demarage.GrandChabakaPanel.get();

@@ -48,6 +48,11 @@ struct FlowPanels {
 // part, and wires them into `demarage`, as the scene file would.
 FlowPanels buildFlowPanels(GameObject& root, Demarage& demarage, const BoardPart& board);
 
+// Lays the palettes, fonts and highlight colours of the settings ("appearance.
+// cellColours", "arrowColours", "letterColours" as lists of "#RRGGBB",
+// "appearance.fonts", "highlightPink", "highlightGreen") over the scene's own.
+void applyAppearanceSettings(Demarage& demarage);
+
 // The whole game scene. Makes the advertising component when the game has none yet.
 Demarage& buildGameScene(Engine& engine);
 

@@ -17,11 +17,6 @@ class Appearance : public GameSceneFixture {
 protected:
     // Another run of the game on the same data folder, and so the same preferences.
     void restart(const std::function<void(Demarage&)>& beforeStart = {}) {
-        if (engine) {
-            ads->house->detach();
-            engine.reset();
-            completions().drain();
-        }
         startEngine();
         state->chabakaData = test::catalogueOf({5});
         state->playerData = test::blankProgressFor(state->chabakaData);
@@ -237,4 +232,24 @@ TEST_F(Zoom, the_scale_carries_over_to_the_next_grid_and_the_teardown_switches_t
     frames(1);
     EXPECT_TRUE(zoom().enabled());
     EXPECT_FLOAT_EQ(scale(), zoomed);
+}
+
+TEST_F(Appearance, palettes_from_the_settings_replace_the_scenes_unless_too_short_or_not_colours) {
+    settings().set("appearance.cellColours", std::vector<std::string>{"#101010", "#202020", "#303030", "#404040"});
+    settings().set("appearance.arrowColours", std::vector<std::string>{"#D62828", "#264653", "#2A9D8F"});
+    settings().set("appearance.letterColours", std::vector<std::string>{"#000000", "blue"});
+    settings().set("appearance.highlightGreen", "#00FF00");
+    LogCapture log;
+    restart();
+    EXPECT_EQ(demarage->MyChabakaColors.size(), 4u);
+    EXPECT_EQ(demarage->CurrentQuestionColor, Color::fromHex("#202020"));
+    EXPECT_EQ(demarage->CurrentBackgroundColor, Color::fromHex("#404040"));
+    EXPECT_EQ(demarage->CurrentSelecterColor, Color::fromHex("#00FF00"));
+    // Three arrow colours cannot serve the first start's index 3; a name is not a colour.
+    EXPECT_GE(demarage->MyFlecheColors.size(), 4u);
+    EXPECT_NE(demarage->MyFontsColors.size(), 2u);
+    EXPECT_TRUE(log.contains("appearance.arrowColours"));
+    EXPECT_TRUE(log.contains("appearance.letterColours"));
+    // The choice buttons offer what the palettes hold.
+    EXPECT_EQ(find("Game/Setting_Panel/Choices/Question colours").childCount(), 4u);
 }

@@ -138,9 +138,6 @@ TEST_F(GameFlow, the_home_button_leads_by_week_rating_and_play_type) {
         EXPECT_EQ(boardShown(), c.leads == ToRating);
         EXPECT_EQ(stagesShown(), c.leads == ToStages);
         EXPECT_EQ(menuShown(), c.leads == ToMenu);
-        if (ads) ads->house->detach();
-        engine.reset();
-        completions().drain();
     }
 }
 
@@ -182,9 +179,6 @@ TEST_F(GameFlow, leaving_for_the_menu_shows_one_ad_and_the_cloud_copy_is_made_on
         }
         ASSERT_TRUE(read && read->ok);
         EXPECT_EQ(read->snapshot.exists, method == Persistent::Play_Method::With_Internet);
-        if (ads) ads->house->detach();
-        engine.reset();
-        completions().drain();
     }
 }
 
@@ -268,6 +262,31 @@ TEST_F(GameFlow, links_open_through_the_one_platform_call) {
                                                 settings().getString("links.tutorial"), state->LinkApp}));
     ASSERT_TRUE(tap("Game/Menu1/Links/Quit"));
     EXPECT_TRUE(quit);
+
+    // The account button goes back to the start scene; the global state stays.
+    engine->scenes.registerScene("Persistent", [](Engine& e) { e.create("Account screen"); });
+    ASSERT_TRUE(tap("Game/Menu1/Links/Account"));
+    frames(1);
+    EXPECT_EQ(engine->scenes.activeSceneName(), "Persistent");
+    EXPECT_EQ(Persistent::instance(*engine), state);
+}
+
+TEST_F(GameFlow, the_ios_build_plays_every_sound_and_silences_the_panels_own_players) {
+    settings().set("adsType", "Ios");
+    startEngine();
+    engine->prefs.SetInt("Sounda", 1);
+    launch(test::catalogueOf({5}));
+    EXPECT_EQ(wide().Sound, 0);
+    for (const ObjectRef* panel : {&demarage->Menu1, &demarage->TypeChabakaPanael, &demarage->stagesPanel,
+                                   &demarage->GrandChabakaPanel})
+        EXPECT_FALSE((*panel)->GetComponent<AudioSource>()->enabled()) << (*panel)->name;
+
+    settings().set("adsType", "Android");
+    startEngine();
+    engine->prefs.SetInt("Sounda", 1);
+    launch(test::catalogueOf({5}));
+    EXPECT_EQ(wide().Sound, 1);
+    EXPECT_TRUE(demarage->Menu1->GetComponent<AudioSource>()->enabled());
 }
 
 TEST_F(GameFlow, the_main_menus_play_loads_the_game_scene_when_its_last_tween_ends) {

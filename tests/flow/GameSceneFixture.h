@@ -115,17 +115,24 @@ protected:
     }
 
     void TearDown() override {
-        if (ads) ads->house->detach();
-        engine.reset();
-        completions().drain();
+        stopEngine();
         clock::setWall(nullptr);
         application::setOpenURLHandler({});
         application::setQuitHandler({});
         settings() = Settings();
     }
 
+    void stopEngine() {
+        if (ads) ads->house->detach();
+        ads.reset();
+        engine.reset();
+        completions().drain();
+    }
+
+    // A new run of the game on the same data folder (and so the same preferences).
     // Fills and watching both take no time unless `adjust` says otherwise.
     void startEngine(const std::function<void(adsdk::HouseNetwork&)>& adjust = {}) {
+        stopEngine();
         engine = std::make_unique<Engine>();
         ui::install(*engine);
         network::setDeviceConnection(*engine, true);

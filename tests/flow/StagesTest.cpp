@@ -154,6 +154,8 @@ TEST_F(Stages, a_level_block_counts_one_grid_slot_a_frame) {
     frames(2);
     EXPECT_EQ(first.Conter->text, "2 %");
     EXPECT_FLOAT_EQ(first.slider->value(), 2);
+    ui::layout(*engine);
+    EXPECT_FLOAT_EQ(first.slider->fillRect->transform.anchorMax.x, 0.02f);
     frames(2);
     EXPECT_EQ(first.Conter->text, "3 %");
     frames(4);
