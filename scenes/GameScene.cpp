@@ -13,6 +13,7 @@
 #include "scenes/Pictures.h"
 #include "scenes/Sounds.h"
 #include "solving/ClavierButtons.h"
+#include "solving/PhysicalKeyboard.h"
 
 namespace sahm {
 
@@ -140,8 +141,11 @@ BoardPart buildBoardPart(GameObject& parent, Demarage& demarage) {
     part.panel = &panel;
     demarage.GrandChabakaPanel = panel;
 
+    // The night-blue ground the menus share, behind the board and its keyboard.
+    addPicture(panel, nullptr, kPanelColor, false);
+
     GameObject& area = panel.addChild("BoardArea");
-    stretch(area, {0, 0.4f}, {1, 1});
+    stretch(area, {0, 0.435f}, {1, 1});
     GameObject& boardObject = area.addChild("Chabaka");
     RectTransform& rt = boardObject.transform;
     rt.anchorMin = rt.anchorMax = {0.5f, 1};
@@ -167,7 +171,7 @@ BoardPart buildBoardPart(GameObject& parent, Demarage& demarage) {
     demarage.instintiateCareaux = Ref<InstintiateCareaux>(board);
 
     GameObject& preview = panel.addChild("TashihPanel");
-    stretch(preview, {0.04f, 0.31f}, {0.96f, 0.385f});
+    stretch(preview, {0.04f, 0.355f}, {0.96f, 0.425f});
     addPicture(preview, pictures::roundedSquare(), Color::white());
     board.Writer = Ref<Text>(addLabel(preview, "", 64, kKeyLetterColor));
     preview.SetActive(false);
@@ -175,7 +179,9 @@ BoardPart buildBoardPart(GameObject& parent, Demarage& demarage) {
     demarage.TashihPanel = preview;
 
     GameObject& keyboard = panel.addChild("panelClavier");
-    stretch(keyboard, {0, 0}, {1, 0.3f});
+    // Above the banner ad, which covers the bottom eleventh of the screen and
+    // would otherwise take the taps of the last row of keys.
+    stretch(keyboard, {0, 0.09f}, {1, 0.345f});
     addPicture(keyboard, pictures::roundedSquare(), kPanelColor);
     auto& keys = keyboard.AddComponent<GridLayoutGroup>();
     keys.cellSize = {100, 110};
@@ -203,6 +209,7 @@ BoardPart buildBoardPart(GameObject& parent, Demarage& demarage) {
         if (auto* d = ref.get()) d->DeleteOneCharacter();
     });
     part.backspace = &backspace;
+    keyboard.AddComponent<PhysicalKeyboard>().demarage = Ref<Demarage>(demarage);
     keyboard.SetActive(false);
     part.keyboard = &keyboard;
     demarage.panelClavier = keyboard;

@@ -1,0 +1,431 @@
+#include "app/Renderer.h"
+
+#include "app/Screenshot.h"
+#include "app/TextLayout.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/shaper/Utf8.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/Layout.h"
+#include "platform/ui/Media.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sahm::app {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr double kSpinSeconds = 1.0;
+constexpr double kPulseSeconds = 1.0;
+constexpr double kPulseGrowth = 0.08;
+
+Uint8 channel(float value) { return static_cast<Uint8>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255)); }
+
+LineAlign lineAlignOf(TextAnchor anchor) {
+    switch (anchor) {
+    case TextAnchor::UpperLeft:
+    case TextAnchor::MiddleLeft:
+    case TextAnchor::LowerLeft: return LineAlign::Left;
+    case TextAnchor::UpperRight:
+    case TextAnchor::MiddleRight:
+    case TextAnchor::LowerRight: return LineAlign::Right;
+    default: return LineAlign::Center;
+    }
+}
+
+// 0 top, 1 middle, 2 bottom.
+int rowOf(TextAnchor anchor) {
+    switch (anchor) {
+    case TextAnchor::UpperLeft:
+    case TextAnchor::UpperCenter:
+    case TextAnchor::UpperRight: return 0;
+    case TextAnchor::LowerLeft:
+    case TextAnchor::LowerCenter:
+    case TextAnchor::LowerRight: return 2;
+    default: return 1;
+    }
+}
+
+float alignedStart(LineAlign align, float areaStart, float areaSize, float size) {
+    switch (align) {
+    case LineAlign::Left: return areaStart;
+    case LineAlign::Right: return areaStart + areaSize - size;
+    default: return areaStart + (areaSize - size) / 2;
+    }
+}
+
+// A rectangle with its size made positive: a negative scale flips the picture
+// instead of turning the rectangle inside out.
+Rect normalised(Rect r) {
+    if (r.width < 0) {
+        r.x += r.width;
+        r.width = -r.width;
+    }
+    if (r.height < 0) {
+        r.y += r.height;
+        r.height = -r.height;
+    }
+    return r;
+}
+
+struct LaidOutText {
+    std::vector<TextLine> lines;
+    int lineStep = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// A piece of a line drawn in one font.
+struct Run {
+    std::string text;
+    TTF_Font* font;
+};
+
+// The chosen font draws what it has; the glyphs it lacks (a "%" in an Arabic
+// font, an Arabic letter in a Latin one) come from the fallback, so no text
+// shows empty boxes.
+std::vector<Run> runsOf(std::string_view line, const TextFonts& fonts) {
+    std::vector<Run> runs;
+    for (char32_t c : utf8::decode(line)) {
+        TTF_Font* font = fonts.primary;
+        if (fonts.fallback != fonts.primary && c > ' ' && !TTF_GlyphIsProvided32(fonts.primary, c) &&
+            TTF_GlyphIsProvided32(fonts.fallback, c))
+            font = fonts.fallback;
+        if (runs.empty() || runs.back().font != font) runs.push_back({std::string(), font});
+        utf8::append(runs.back().text, c);
+    }
+    return runs;
+}
+
+int widthOf(std::string_view piece, const TextFonts& fonts) {
+    int total = 0;
+    for (const Run& run : runsOf(piece, fonts)) {
+        int w = 0;
+        if (TTF_SizeUTF8(run.font, run.text.c_str(), &w, nullptr) == 0) total += w;
+    }
+    return total;
+}
+
+LaidOutText layOut(const TextFonts& fonts, const TextKey& key) {
+    LaidOutText out;
+    const MeasureText measure = [&fonts](std::string_view piece) { return widthOf(piece, fonts); };
+    out.lines = wrapText(key.text, key.wrapWidth, readsRightToLeft(key.text), measure);
+    out.lineStep =
+        static_cast<int>(std::lround(TTF_FontLineSkip(fonts.primary) * (key.lineSpacingPermille / 1000.0)));
+    for (const TextLine& line : out.lines) out.width = std::max(out.width, line.width);
+    out.height = out.lineStep * static_cast<int>(out.lines.size() - 1) + TTF_FontHeight(fonts.primary);
+    return out;
+}
+
+bool fits(const LaidOutText& text, const TextKey& key) {
+    return text.width <= key.wrapWidth && text.height <= key.fitHeight;
+}
+
+}  // namespace
+
+Renderer::Renderer(SDL_Renderer* renderer, FontFiles& fonts) : renderer_(renderer), fonts_(fonts) {}
+
+Renderer::~Renderer() = default;
+
+int Renderer::draw(Engine& engine) {
+    int width = 0, height = 0;
+    drawingSize(renderer_, width, height);
+    letterbox_ = Letterbox(width, height);
+
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+
+    int drawn = 0;
+    ui::forEachInDrawOrder(engine, [&](GameObject& object, const ui::DrawContext& context) {
+        drawGraphics(object, context, drawn);
+    });
+    SDL_RenderSetClipRect(renderer_, nullptr);
+
+    texts_.endFrame();
+    pictures_.endFrame();
+    openFonts_.endFrame();
+    return drawn;
+}
+
+void Renderer::drawGraphics(GameObject& object, const ui::DrawContext& context, int& drawn) {
+    if (!object.transform.placed) return;
+    bool clipped = false;
+    for (const auto& component : object.components()) {
+        auto* graphic = dynamic_cast<Graphic*>(component.get());
+        if (!graphic || !graphic->isActiveAndEnabled()) continue;
+        Color tint = graphic->color;
+        tint.a *= context.alpha;
+        if (tint.a <= 0) continue;
+        if (!clipped) {
+            if (!setClip(context.clip)) return;
+            clipped = true;
+        }
+        if (auto* text = dynamic_cast<Text*>(graphic)) {
+            drawText(object, *text, tint);
+        } else if (auto* image = dynamic_cast<Image*>(graphic)) {
+            drawPicture(object, image->sprite, image->preserveAspect, tint);
+        } else if (auto* raw = dynamic_cast<RawImage*>(graphic)) {
+            drawPicture(object, raw->texture, false, tint);
+        } else {
+            continue;
+        }
+        ++drawn;
+    }
+}
+
+bool Renderer::setClip(const Rect& clip) {
+    const PixelRect p = letterbox_.toWindow(clip);
+    const int x0 = static_cast<int>(std::lround(p.x)), y0 = static_cast<int>(std::lround(p.y));
+    const int x1 = static_cast<int>(std::lround(p.x + p.width)), y1 = static_cast<int>(std::lround(p.y + p.height));
+    // An empty clip would switch clipping off in SDL; nothing inside it shows anyway.
+    if (x1 <= x0 || y1 <= y0) return false;
+    const SDL_Rect rect{x0, y0, x1 - x0, y1 - y0};
+    SDL_RenderSetClipRect(renderer_, &rect);
+    return true;
+}
+
+Renderer::Motion Renderer::motionOf(const GameObject& object) {
+    const Animator* animator = object.GetComponent<Animator>();
+    if (!animator || !animator->isActiveAndEnabled()) return {};
+    const double t = object.engine().time().time;
+    if (animator->state == "spin") return {static_cast<float>(-std::fmod(t, kSpinSeconds) / kSpinSeconds * 360), 1};
+    if (animator->state == "pulse")
+        return {0, static_cast<float>(1 + kPulseGrowth * 0.5 * (1 - std::cos(2 * kPi * t / kPulseSeconds)))};
+    if (unknownAnimations_.insert(animator->state).second)
+        Log::warning("renderer: no animation named \"" + animator->state + "\"; \"" + object.name + "\" is drawn still");
+    return {};
+}
+
+Renderer::Pose Renderer::poseOf(const GameObject& object, Vec2 point) {
+    // Each object turns (and swells) about its own pivot and carries its
+    // children with it, so the point goes through its own turn first, then its
+    // parent's, up to the root.
+    Pose pose{point, 0, 1};
+    for (const GameObject* o = &object; o; o = o->parent()) {
+        const Motion motion = motionOf(*o);
+        const float degrees = o->transform.localRotation + motion.degrees;
+        if (degrees == 0 && motion.scale == 1) continue;
+        const Rect& r = o->transform.worldRect;
+        const Vec2 pivot{r.x + r.width * o->transform.pivot.x, r.y + r.height * o->transform.pivot.y};
+        const float radians = degrees * kPi / 180;
+        const float c = std::cos(radians) * motion.scale, s = std::sin(radians) * motion.scale;
+        const float dx = pose.centre.x - pivot.x, dy = pose.centre.y - pivot.y;
+        pose.centre = {pivot.x + dx * c - dy * s, pivot.y + dx * s + dy * c};
+        pose.degrees += degrees;
+        pose.scale *= motion.scale;
+    }
+    return pose;
+}
+
+void Renderer::drawQuad(SDL_Texture* texture, Vec2 size, const Pose& pose, bool flipX, bool flipY,
+                        const Color& tint) {
+    const float scale = letterbox_.scale();
+    const Vec2 centre = letterbox_.toWindow(pose.centre);
+    const float halfW = size.x * pose.scale * scale / 2, halfH = size.y * pose.scale * scale / 2;
+    if (halfW <= 0 || halfH <= 0) return;
+    // Corners clockwise from the top-left, as seen in the window.
+    Vec2 corners[4] = {{-halfW, -halfH}, {halfW, -halfH}, {halfW, halfH}, {-halfW, halfH}};
+    const double turn = std::fmod(pose.degrees, 360.0);
+    if (turn == 0) {
+        // Whole pixels keep the seams between neighbouring cells closed and
+        // letters sharp.
+        const float x0 = std::round(centre.x - halfW), x1 = std::round(centre.x + halfW);
+        const float y0 = std::round(centre.y - halfH), y1 = std::round(centre.y + halfH);
+        if (x1 <= x0 || y1 <= y0) return;
+        corners[0] = {x0, y0};
+        corners[1] = {x1, y0};
+        corners[2] = {x1, y1};
+        corners[3] = {x0, y1};
+    } else {
+        // Counter-clockwise on the canvas (y up) is counter-clockwise on screen
+        // too, which with y pointing down means turning by minus the angle.
+        const float radians = static_cast<float>(-turn) * kPi / 180;
+        const float c = std::cos(radians), s = std::sin(radians);
+        for (Vec2& corner : corners)
+            corner = {centre.x + corner.x * c - corner.y * s, centre.y + corner.x * s + corner.y * c};
+    }
+    const SDL_Color colour{channel(tint.r), channel(tint.g), channel(tint.b), channel(tint.a)};
+    const float u0 = flipX ? 1.0f : 0.0f, u1 = 1 - u0, v0 = flipY ? 1.0f : 0.0f, v1 = 1 - v0;
+    // Triangles rather than a copy: SDL's software renderer (what a machine
+    // without a GPU draws with) drops a stretched copy that a clip cuts down
+    // to less than one source pixel, and a plain colour is such a copy.
+    const SDL_Vertex vertices[4] = {{{corners[0].x, corners[0].y}, colour, {u0, v0}},
+                                    {{corners[1].x, corners[1].y}, colour, {u1, v0}},
+                                    {{corners[2].x, corners[2].y}, colour, {u1, v1}},
+                                    {{corners[3].x, corners[3].y}, colour, {u0, v1}}};
+    static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(renderer_, texture, vertices, 4, kIndices, 6);
+}
+
+void Renderer::drawPicture(GameObject& object, const std::shared_ptr<const Picture>& picture, bool preserveAspect,
+                           const Color& tint) {
+    const RectTransform& t = object.transform;
+    Rect r = normalised(t.worldRect);
+    SDL_Texture* texture = pictureTexture(picture);
+    if (texture && preserveAspect && picture->height > 0 && r.height > 0) {
+        const float aspect = static_cast<float>(picture->width) / picture->height;
+        if (r.width / r.height > aspect) {
+            const float w = r.height * aspect;
+            r.x += (r.width - w) / 2;
+            r.width = w;
+        } else {
+            const float h = r.width / aspect;
+            r.y += (r.height - h) / 2;
+            r.height = h;
+        }
+    }
+    const Pose pose = poseOf(object, {r.x + r.width / 2, r.y + r.height / 2});
+    drawQuad(texture, {r.width, r.height}, pose, t.worldRect.width < 0, t.worldRect.height < 0, tint);
+}
+
+SDL_Texture* Renderer::pictureTexture(const std::shared_ptr<const Picture>& picture) {
+    if (!picture || picture->pixels.empty()) return nullptr;
+    if (PictureTexture* cached = pictures_.find(picture.get())) {
+        if (cached->source.lock() == picture) return cached->texture.get();
+    }
+    PictureTexture made{picture, nullptr};
+    const size_t expected = static_cast<size_t>(std::max(picture->width, 0)) * std::max(picture->height, 0) * 4;
+    if (picture->width <= 0 || picture->height <= 0 || picture->pixels.size() != expected) {
+        Log::error("renderer: picture \"" + picture->name + "\" is " + std::to_string(picture->width) + "x" +
+                   std::to_string(picture->height) + " but holds " + std::to_string(picture->pixels.size()) +
+                   " bytes; drawn as a plain colour");
+    } else {
+        made.texture.reset(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                             picture->width, picture->height));
+        if (made.texture) {
+            SDL_UpdateTexture(made.texture.get(), nullptr, picture->pixels.data(), picture->width * 4);
+            SDL_SetTextureBlendMode(made.texture.get(), SDL_BLENDMODE_BLEND);
+        } else {
+            Log::error("renderer: cannot make a texture of picture \"" + picture->name + "\": " + SDL_GetError());
+        }
+    }
+    return pictures_.insert(picture.get(), std::move(made)).texture.get();
+}
+
+void Renderer::drawText(GameObject& object, const Text& text, const Color& tint) {
+    if (text.text.empty()) return;
+    const RectTransform& t = object.transform;
+    const float scaleX = std::fabs(t.worldScale.x), scaleY = std::fabs(t.worldScale.y);
+    if (scaleX < 1e-4f || scaleY < 1e-4f) return;
+    const Rect r = normalised(t.worldRect);
+    const float pixels = letterbox_.scale();
+
+    // Laid out in the object's own unscaled size, then drawn scaled: a text that
+    // grows and shrinks in a tween keeps one texture.
+    TextKey key;
+    key.text = text.text;
+    key.fontFile = fonts_.fileFor(text.font);
+    key.bold = text.fontStyle == FontStyle::Bold;
+    key.pixelSize = std::max(1, static_cast<int>(std::lround(text.fontSize * pixels)));
+    key.wrapWidth = std::max(1, static_cast<int>(std::lround(r.width / scaleX * pixels)));
+    key.fitHeight = text.bestFit ? std::max(1, static_cast<int>(std::lround(r.height / scaleY * pixels))) : 0;
+    key.lineSpacingPermille = static_cast<int>(std::lround(std::max(0.0f, text.lineSpacing) * 1000));
+    key.align = lineAlignOf(text.alignment);
+
+    TextTexture* made = texts_.find(key);
+    if (!made) made = &texts_.insert(key, makeTextTexture(key));
+    if (!made->texture) return;
+
+    const float w = made->width / pixels * scaleX, h = made->height / pixels * scaleY;
+    const float x = alignedStart(key.align, r.x, r.width, w);
+    const int row = rowOf(text.alignment);
+    const float y = row == 0 ? r.y + r.height - h : row == 2 ? r.y : r.y + (r.height - h) / 2;
+    drawQuad(made->texture.get(), {w, h}, poseOf(object, {x + w / 2, y + h / 2}), t.worldRect.width < 0,
+             t.worldRect.height < 0, tint);
+}
+
+Renderer::TextTexture Renderer::makeTextTexture(const TextKey& key) {
+    TextTexture made;
+    TextFonts chosen = textFonts(key.fontFile, key.pixelSize, key.bold);
+    if (!chosen.primary) return made;
+    LaidOutText laidOut = layOut(chosen, key);
+    if (key.fitHeight > 0 && !fits(laidOut, key)) {
+        // The largest size that fits; the smallest one when none does.
+        int bestSize = 1;
+        for (int lo = 1, hi = key.pixelSize - 1; lo <= hi;) {
+            const int mid = (lo + hi) / 2;
+            const TextFonts candidate = textFonts(key.fontFile, mid, key.bold);
+            if (candidate.primary && fits(layOut(candidate, key), key)) {
+                bestSize = mid;
+                lo = mid + 1;
+            } else {
+                hi = mid - 1;
+            }
+        }
+        if (const TextFonts best = textFonts(key.fontFile, bestSize, key.bold); best.primary) {
+            chosen = best;
+            laidOut = layOut(best, key);
+        }
+    }
+    if (laidOut.width <= 0 || laidOut.height <= 0) return made;
+
+    struct SurfaceFree {
+        void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+    };
+    std::unique_ptr<SDL_Surface, SurfaceFree> block(
+        SDL_CreateRGBSurfaceWithFormat(0, laidOut.width, laidOut.height, 32, SDL_PIXELFORMAT_ARGB8888));
+    if (!block) {
+        Log::error(std::string("renderer: cannot lay out a text: ") + SDL_GetError());
+        return made;
+    }
+    // White with no cover: blending white glyphs onto it keeps every pixel white,
+    // and the tint gives the colour when the texture is drawn.
+    SDL_FillRect(block.get(), nullptr, 0x00FFFFFF);
+    const SDL_Color white{255, 255, 255, 255};
+    const int ascent = TTF_FontAscent(chosen.primary);
+    for (size_t i = 0; i < laidOut.lines.size(); ++i) {
+        const TextLine& line = laidOut.lines[i];
+        if (line.width <= 0) continue;
+        int x = static_cast<int>(std::lround(alignedStart(key.align, 0, static_cast<float>(laidOut.width),
+                                                          static_cast<float>(line.width))));
+        for (const Run& run : runsOf(line.text, chosen)) {
+            std::unique_ptr<SDL_Surface, SurfaceFree> rendered(TTF_RenderUTF8_Blended(run.font, run.text.c_str(), white));
+            if (!rendered) continue;
+            SDL_SetSurfaceBlendMode(rendered.get(), SDL_BLENDMODE_BLEND);
+            // Runs of both fonts share the line's baseline.
+            SDL_Rect at{x, static_cast<int>(i) * laidOut.lineStep + ascent - TTF_FontAscent(run.font), rendered->w,
+                        rendered->h};
+            SDL_BlitSurface(rendered.get(), nullptr, block.get(), &at);
+            x += rendered->w;
+        }
+    }
+    made.texture.reset(SDL_CreateTextureFromSurface(renderer_, block.get()));
+    if (!made.texture) {
+        Log::error(std::string("renderer: cannot make a texture of a text: ") + SDL_GetError());
+        return made;
+    }
+    SDL_SetTextureBlendMode(made.texture.get(), SDL_BLENDMODE_BLEND);
+    made.width = laidOut.width;
+    made.height = laidOut.height;
+    return made;
+}
+
+TextFonts Renderer::textFonts(const std::string& file, int pixelSize, bool bold) {
+    TTF_Font* primary = font(file, pixelSize, bold);
+    TTF_Font* fallback = file == FontFiles::fallbackFile() ? primary : font(FontFiles::fallbackFile(), pixelSize, bold);
+    return {primary, fallback ? fallback : primary};
+}
+
+TTF_Font* Renderer::font(const std::string& file, int pixelSize, bool bold) {
+    const FontKey key{file, pixelSize, bold};
+    if (FontPtr* open = openFonts_.find(key)) return open->get();
+    FontPtr opened(TTF_OpenFont(file.c_str(), pixelSize));
+    if (!opened && file != FontFiles::fallbackFile()) {
+        Log::error("renderer: cannot open the font " + file + " (" + TTF_GetError() + "); using DejaVu Sans");
+        opened.reset(TTF_OpenFont(FontFiles::fallbackFile(), pixelSize));
+    }
+    if (!opened) {
+        Log::error(std::string("renderer: no font can be opened (") + TTF_GetError() + "); texts are not drawn");
+    } else {
+        TTF_SetFontStyle(opened.get(), bold ? TTF_STYLE_BOLD : TTF_STYLE_NORMAL);
+        // Texts arrive in display order: the shaper has already turned Arabic
+        // around, so the font must lay glyphs out left to right as given.
+        TTF_SetFontDirection(opened.get(), TTF_DIRECTION_LTR);
+    }
+    return openFonts_.insert(key, std::move(opened)).get();
+}
+
+}  // namespace sahm::app

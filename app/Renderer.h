@@ -1,0 +1,121 @@
+// Draws the active object tree of an engine on an SDL renderer: pictures, colours, texts, clips, fades, turns.
+#pragma once
+
+#include "app/FontFiles.h"
+#include "app/Letterbox.h"
+#include "app/TextureCache.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+namespace sahm {
+class Engine;
+class GameObject;
+class Text;
+struct Picture;
+struct Color;
+}  // namespace sahm
+
+namespace sahm::ui {
+struct DrawContext;
+}
+
+namespace sahm::app {
+
+struct TextureDeleter {
+    void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
+};
+using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
+
+// A text's font and the one that draws the glyphs it lacks (the same font when
+// it is the fallback itself).
+struct TextFonts {
+    TTF_Font* primary = nullptr;
+    TTF_Font* fallback = nullptr;
+};
+
+// Animators are drawn as motion without touching the objects (taps and layout
+// see them still): "spin" turns the object clockwise once a second, "pulse"
+// swells it by 8 % and back each second; any other state is drawn still.
+class Renderer {
+public:
+    // TTF_Init must have run; the SDL renderer and the fonts outlive this.
+    Renderer(SDL_Renderer* renderer, FontFiles& fonts);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Clears the output and draws every active graphic in drawing order (the
+    // caller presents). Returns how many graphics were drawn.
+    int draw(Engine& engine);
+
+    // The canvas placement of the last frame drawn.
+    const Letterbox& letterbox() const { return letterbox_; }
+    size_t cachedTextTextures() const { return texts_.size(); }
+
+private:
+    struct FontKey {
+        std::string file;
+        int pixelSize = 0;
+        bool bold = false;
+        friend bool operator==(const FontKey&, const FontKey&) = default;
+    };
+    struct FontKeyHash {
+        size_t operator()(const FontKey& k) const {
+            return std::hash<std::string>{}(k.file) ^ (static_cast<size_t>(k.pixelSize) << 1) ^ k.bold;
+        }
+    };
+    struct FontCloser {
+        void operator()(TTF_Font* font) const { TTF_CloseFont(font); }
+    };
+    using FontPtr = std::unique_ptr<TTF_Font, FontCloser>;
+
+    struct TextTexture {
+        TexturePtr texture;  // none: nothing to draw (blank, or it could not be made)
+        int width = 0, height = 0;
+    };
+    struct PictureTexture {
+        std::weak_ptr<const Picture> source;  // tells a picture apart from a later one at the same address
+        TexturePtr texture;                   // none: drawn as a plain colour
+    };
+    // Where a quad lands once its object and every parent have turned.
+    struct Pose {
+        Vec2 centre;
+        float degrees = 0;
+        float scale = 1;  // growth of a pulsing animation
+    };
+    // What a running animation adds to its object as drawn.
+    struct Motion {
+        float degrees = 0;
+        float scale = 1;
+    };
+
+    void drawGraphics(GameObject& object, const ui::DrawContext& context, int& drawn);
+    void drawText(GameObject& object, const Text& text, const Color& tint);
+    void drawPicture(GameObject& object, const std::shared_ptr<const Picture>& picture, bool preserveAspect,
+                     const Color& tint);
+    // No texture: a plain colour.
+    void drawQuad(SDL_Texture* texture, Vec2 size, const Pose& pose, bool flipX, bool flipY, const Color& tint);
+    bool setClip(const Rect& clip);
+    Pose poseOf(const GameObject& object, Vec2 point);
+    Motion motionOf(const GameObject& object);
+
+    SDL_Texture* pictureTexture(const std::shared_ptr<const Picture>& picture);
+    TextTexture makeTextTexture(const TextKey& key);
+    TTF_Font* font(const std::string& file, int pixelSize, bool bold);
+    TextFonts textFonts(const std::string& file, int pixelSize, bool bold);
+
+    SDL_Renderer* renderer_;
+    FontFiles& fonts_;
+    Letterbox letterbox_;
+    FrameCache<TextKey, TextTexture, TextKeyHash> texts_;
+    FrameCache<const Picture*, PictureTexture> pictures_;
+    FrameCache<FontKey, FontPtr, FontKeyHash> openFonts_{600};
+    std::set<std::string> unknownAnimations_;
+};
+
+}  // namespace sahm::app
