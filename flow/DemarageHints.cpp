@@ -60,7 +60,9 @@ Task Demarage::Fill() {
     for (int32_t i = 0; i <= 100; ++i) {
         GameObject* button = size_t(i) < sliders.size() ? sliders[i].get() : nullptr;
         StageManager* stage = button ? button->GetComponent<StageManager>() : nullptr;
-        if (!stage || !stage->opened) {
+        // A hidden button stands past the level's last grid, even when the
+        // last grid's full marks opened it.
+        if (!stage || !stage->opened || !button->activeSelf()) {
             Log::info("The level fill stops at stage " + std::to_string(i) + ": it does not open a grid");
             co_return;
         }

@@ -72,7 +72,9 @@ void StageManager::evaluate() {
         ScoreValue = float(std::clamp(scorePercent(counts), 0, 100));
     }
 
-    if (ChabakaN != 1 && ScoreValue == 0) {
+    // Grid 1 is always open, and so is grid 0: nothing else could ever open the
+    // first stage of a level, and its grid would stay out of reach.
+    if (ChabakaN > 1 && ScoreValue == 0) {
         opened = false;
         return;
     }

@@ -7,7 +7,9 @@
 #include "board/InstintiateCareaux.h"
 #include "board/PanZoom.h"
 #include "board/ThemeManager.h"
+#include "extras/Rating_Manager.h"
 #include "extras/SoundManager.h"
+#include "extras/Tween_Winer.h"
 #include "flow/Demarage.h"
 #include "flow/FirstSliser.h"
 #include "flow/LevelSlider.h"
@@ -482,6 +484,17 @@ void buildBoardControls(GameObject& root, Demarage& demarage, const BoardPart& b
 
     GameObject& home = addButton(bar, "Home", "رجوع", {200, 80}, kButton, 36);
     demarage.Home_MenuSetting_Horline = Ref<Button>(home.GetComponent<Button>());
+    // The celebration covers the board: its "next" closes it and leaves the
+    // solved grid as the home button would now (stage list or menu), so the
+    // stage list counts the score up and opens the next stage.
+    if (board.winner)
+        if (GameObject* next = board.winner->Next_Button.get())
+            if (Button* nextButton = next->GetComponent<Button>())
+                nextButton->onClick.AddListener([winner = Ref<Tween_Winer>(*board.winner),
+                                                 homeButton = Ref<Button>(*home.GetComponent<Button>())] {
+                    if (Tween_Winer* w = winner.get()) w->gameObject().SetActive(false);
+                    if (Button* b = homeButton.get()) b->onClick.Invoke();
+                });
 
     GameObject& settingsButton = addButton(bar, "Settings", "المظهر", {200, 80}, kButton, 36);
     onTap(settingsButton, demarage, &Demarage::View_Hide_SettingPanel);
@@ -546,12 +559,22 @@ void buildBoardControls(GameObject& root, Demarage& demarage, const BoardPart& b
 }
 
 void buildRatingPanel(GameObject& root, Demarage& demarage, FlowPanels& out) {
-    // The prompt's own buttons belong to the rating component that fills this panel.
     GameObject& panel = addPanel(root, "Rating_Panel", kVeil);
+    auto& rating = panel.AddComponent<Rating_Manager>();
+    rating.demarage = Ref<Demarage>(demarage);
+    rating.Home_settingMenu_Horline = demarage.Home_MenuSetting_Horline;
     GameObject& card = panel.addChild("Card");
     place(card, {0.5f, 0.5f}, {0, 0}, {900, 600});
     addPicture(card, pictures::roundedSquare(), kCard);
-    addLabel(card, "Text", shape("هل أعجبتك اللعبة؟"), 56, kSand);
+    GameObject& question = card.addChild("Question");
+    stretch(question, {0.05f, 0.55f}, {0.95f, 0.95f});
+    addText(question, shape("هل أعجبتك اللعبة؟"), 56, kSand);
+    GameObject& rate = addButton(card, "RateButton", "قيّم اللعبة", {360, 130}, kButton, 44);
+    place(rate, {0.5f, 0}, {190, 150}, {360, 130});
+    onTap(rate, rating, &Rating_Manager::Rate);
+    GameObject& later = addButton(card, "LaterButton", "لاحقاً", {360, 130}, kLocked, 44);
+    place(later, {0.5f, 0}, {-190, 150}, {360, 130});
+    onTap(later, rating, &Rating_Manager::Later);
     panel.SetActive(false);
     demarage.Rating_Panel = panel;
     out.rating = &panel;
@@ -626,6 +649,7 @@ Demarage& buildGameScene(Engine& engine) {
     BoardPart board;
     board.panel = demarage.GrandChabakaPanel.get();
     board.board = demarage.instintiateCareaux.get();
+    board.winner = board.board ? board.board->tween_Winer.get() : nullptr;
     buildFlowPanels(root, demarage, board);
     return demarage;
 }

@@ -306,6 +306,8 @@ void HouseNetwork::buildCard(ShownCard& shown) {
     crossText.text = std::string(1, 'X');  // GCC 12 misreads a one-letter literal here (-Wrestrict)
     crossText.fontSize = 64;
     crossText.raycastTarget = false;
+    // The Arabic default face has no Latin letters: without this the cross is a blank box.
+    crossText.font = "DejaVu Sans";
 
     shown.object = card;
     host().SetAsLastSibling();

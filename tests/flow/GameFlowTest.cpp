@@ -50,7 +50,7 @@ TEST_F(GameFlow, from_the_menu_through_a_level_and_a_stage_to_a_solved_grid_and_
     EXPECT_EQ(wide().LevelNumber, 0);
     for (int grid : {0, 4}) EXPECT_TRUE(stageButton(grid).activeSelf()) << grid;
     for (int grid : {5, 100}) EXPECT_FALSE(stageButton(grid).activeSelf()) << grid;
-    EXPECT_FALSE(stage(0).opened);
+    EXPECT_TRUE(stage(0).opened);
     EXPECT_TRUE(stage(1).opened);
     EXPECT_FALSE(stage(2).opened);
     frames(1);

@@ -53,7 +53,7 @@ TEST_F(Stages, each_showing_judges_score_stars_and_lock_from_the_progress) {
         {5, scored(2, 300), "0%", 0, false},   // 0 % in integer division: locked
         {6, scored(25, 50), "50%", 2, true},
         {7, scored(50, 50), "100%", 3, true},
-        {0, {}, "0%", 0, false},               // grid 0 opens only once it has a score
+        {0, {}, "0%", 0, true},                // the first stage is open too: nothing else opens it
         {9, scored(1, 100), "1%", 0, true},
         {10, scored(120, 100), "100%", 3, true}, // a tampered count shows no more than full marks
     };

@@ -214,16 +214,18 @@ TEST_F(Hints, the_level_fill_visits_stages_zero_to_one_hundred_and_stops) {
 }
 
 TEST_F(Hints, the_level_fill_stops_at_a_stage_that_opens_no_grid) {
+    // Two grids: the fill solves both, and the stage after them has no grid to open.
     ChabakaData catalogue;
     catalogue.level.resize(1);
-    for (int g = 0; g < 5; ++g) catalogue.level[0].chabaka.push_back(twoQuestions(g));
+    for (int g = 0; g < 2; ++g) catalogue.level[0].chabaka.push_back(twoQuestions(g));
     launch(catalogue);
     demarage->Play_All();
     demarage->Bloc1Selected();
     LogCapture log;
     demarage->AutomaticFill();
-    seconds(20);
-    EXPECT_TRUE(log.contains("stops at stage 0"));
-    EXPECT_EQ(log.count("FFFFFFFFFFFFFFin"), 0u);
-    EXPECT_FALSE(record(0, 1).CharactersSaved.has_value());
+    for (int i = 0; i < 200 && !log.contains("The level fill stops"); ++i) engine->step(0.5);
+    EXPECT_TRUE(log.contains("stops at stage 2"));
+    EXPECT_EQ(log.count("FFFFFFFFFFFFFFin"), 2u);
+    EXPECT_TRUE(isSolved(record(0, 0)));
+    EXPECT_TRUE(isSolved(record(0, 1)));
 }
