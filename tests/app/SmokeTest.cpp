@@ -25,7 +25,10 @@ int runGame(const std::string& arguments, const std::string& output) {
     // are unloaded before the check, so they cannot even be told apart. The
     // front-end's own code is leak-checked in this process, without a display.
     const std::string command = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 '" SAHM_GAME_BINARY
-                                "' " + arguments + " >'" + output + "' 2>&1";
+                                "' " + arguments +
+                                // The test machine talks to itself only: nothing outside is asked for.
+                                " connectionCheck=http://127.0.0.1:9/ links.defaultPlayerPicture=http://127.0.0.1:9/p.png"
+                                " >'" + output + "' 2>&1";
     const int raw = std::system(command.c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
