@@ -40,17 +40,7 @@ bool Play_Random::setupRandom() {
 }
 
 void Play_Random::Go() {
-    Demarage* d = demarage.get();
-    Persistent* state = Persistent::instance(engine());
-    if (!d || !state) return;
-    state->typeChabaka = Persistent::TypeChabaka::Random;
-    d->Setup_Home_Button();
-    Demarage::show(d->GrandChabakaPanel, true);
-    if (RdmPref* opener = d->rdmPref.get()) {
-        opener->We_Can_Show_Tween = false;
-        opener->SetupPref();
-    }
-    Demarage::show(menuPanel, false);
+    if (Demarage* d = demarage.get()) openGridFromMenu(*d, Persistent::TypeChabaka::Random, menuPanel);
 }
 
 }  // namespace sahm

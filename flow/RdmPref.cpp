@@ -68,4 +68,17 @@ void RdmPref::SetupPref() {
     if (board) board->PortNormal();
 }
 
+void openGridFromMenu(Demarage& d, Persistent::TypeChabaka type, const ObjectRef& menuPanel) {
+    Persistent* state = Persistent::instance(d.engine());
+    if (!state) return;
+    state->typeChabaka = type;
+    d.Setup_Home_Button();
+    Demarage::show(d.GrandChabakaPanel, true);
+    if (RdmPref* opener = d.rdmPref.get()) {
+        opener->We_Can_Show_Tween = false;
+        opener->SetupPref();
+    }
+    Demarage::show(menuPanel, false);
+}
+
 }  // namespace sahm

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/engine/Component.h"
+#include "flow/Persistent.h"
 #include "platform/engine/Handles.h"
 #include "records/Catalogue.h"
 #include "records/Progress.h"
@@ -11,6 +12,10 @@ namespace sahm {
 class Demarage;
 class InstintiateCareaux;
 class PanZoom;
+
+// The grid of the day and a random grid open straight from the main menu: the
+// mode is set, the home button rebound, the board shown and the menu hidden.
+void openGridFromMenu(Demarage& demarage, Persistent::TypeChabaka type, const ObjectRef& menuPanel);
 
 class RdmPref : public ComponentOf<RdmPref> {
 public:
