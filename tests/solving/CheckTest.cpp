@@ -1,9 +1,13 @@
 #include "board/BoardFixture.h"
 
 #include "platform/db/LocalDatabase.h"
+#include "platform/engine/Log.h"
 #include "records/Progress.h"
 
+#include <chrono>
+#include <memory>
 #include <optional>
+#include <thread>
 
 using namespace sahm;
 using sahm::test::BoardFixture;
@@ -194,18 +198,27 @@ TEST_F(BoardFixture, playing_with_internet_outside_a_room_stores_the_cloud_copy_
     state->database = tree->connect();
     state->UserID = "player-1";
     state->play_Method = Persistent::Play_Method::With_Internet;
+    LogCapture log;
     open(smallGrid());
-    std::optional<db::ReadResult> read;
-    for (int i = 0; i < 100 && !read; ++i) {
-        if (i == 20)
-            state->database->at("New_Data_Saved/player-1/levelInfos/0/chabakaInfos/0").get([&](const db::ReadResult& r) {
-                read = r;
-            });
+    // The copy is written from a worker and acknowledged once it is on disk,
+    // which a busy machine can take a while to do: wait for the acknowledgement
+    // (so nothing of this test is still in flight when it ends), then read.
+    for (int i = 0; i < 2000 && !log.contains("added to Firebase"); ++i) {
         frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ASSERT_TRUE(read && read->ok && read->snapshot.exists);
+    ASSERT_TRUE(log.contains("Level 0/0 added to Firebase"));
+    auto read = std::make_shared<std::optional<db::ReadResult>>();
+    state->database->at("New_Data_Saved/player-1/levelInfos/0/chabakaInfos/0").get([read](const db::ReadResult& r) {
+        *read = r;
+    });
+    for (int i = 0; i < 2000 && !*read; ++i) {
+        frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(*read && (*read)->ok && (*read)->snapshot.exists);
     ChabakaInfo copy;
-    ASSERT_TRUE(fromJson(read->snapshot.json, copy));
+    ASSERT_TRUE(fromJson((*read)->snapshot.json, copy));
     EXPECT_EQ(copy.TotalCharacters, 8);
     EXPECT_EQ(state->sentChabakaInfo.calls, 0);
     // The checks still write the local file.
