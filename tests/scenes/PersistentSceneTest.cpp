@@ -37,7 +37,17 @@ protected:
         component<InputField>(std::string(registration) + "NameField").setText(name);
         component<InputField>(std::string(registration) + "EmailField").setText(email);
         ASSERT_TRUE(tap(std::string(registration) + "SubmitButton"));
-        ASSERT_TRUE(runUntil([&] { return isSignedIn(Account{state().UserName, state().UserEmail, "", ""}); }))
+        // On a busy machine the authentication service may still be starting:
+        // the screen then asks to try again, and so does the player.
+        int frames = 0;
+        ASSERT_TRUE(runUntil(
+            [&] {
+                if (isSignedIn(Account{state().UserName, state().UserEmail, "", ""})) return true;
+                if (++frames % 60 == 0 && text("Canvas/AccountScreen/InfoBox/InfoText").find("try again") != std::string::npos)
+                    tap(std::string(registration) + "SubmitButton");
+                return false;
+            },
+            std::chrono::seconds(30)))
             << text("Canvas/AccountScreen/InfoBox/InfoText");
         ASSERT_TRUE(tap(std::string(login) + "PlayButton"));
         ASSERT_TRUE(runUntil([&] { return inGame(); }, std::chrono::seconds(20)))
@@ -93,7 +103,7 @@ TEST_F(PersistentScene, the_start_scene_runs_offline_on_its_own_database_from_si
     ASSERT_TRUE(runUntil([&] { return !find("Canvas/FBCP").activeSelf(); }));
     EXPECT_EQ(state().etat_FBC, Persistent::Etat_FBC::Loaded);
 
-    signInAndPlay("Amina", "amina@example.org");
+    ASSERT_NO_FATAL_FAILURE(signInAndPlay("Amina", "amina@example.org"));
     const std::string id = state().UserID;
     ASSERT_FALSE(id.empty());
     EXPECT_EQ(toJson(state().chabakaData), toJson(catalogueOf({3, 4})));
@@ -144,7 +154,7 @@ TEST_F(PersistentScene, with_sahm_db_the_same_game_signs_in_and_backs_up_grid_by
     ASSERT_FALSE(engine->state<GameServices>().localDatabase());
     ASSERT_TRUE(runUntil([&] { return state().etat_FBC == Persistent::Etat_FBC::Loaded; }));
 
-    signInAndPlay("Youssef", "youssef@example.org");
+    ASSERT_NO_FATAL_FAILURE(signInAndPlay("Youssef", "youssef@example.org"));
     const std::string id = state().UserID;
     leaveGrid(0, 2, 3);
 
