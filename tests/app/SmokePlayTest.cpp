@@ -1,4 +1,5 @@
 #include "platform/engine/Files.h"
+#include "GameProcess.h"
 #include "support/TempFolder.h"
 
 #include <SDL_image.h>
@@ -14,25 +15,12 @@
 #include <sys/wait.h>
 
 using namespace sahm;
+using sahm::test::hasDisplay;
+using sahm::test::pixelAt;
+using sahm::test::quoted;
+using sahm::test::runGame;
 
 namespace {
-
-struct FreeSurface {
-    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
-using Picture = std::unique_ptr<SDL_Surface, FreeSurface>;
-
-Picture loadPicture(const std::string& path) {
-    SDL_Surface* loaded = IMG_Load(path.c_str());
-    if (!loaded) return nullptr;
-    Picture rgba(SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0));
-    SDL_FreeSurface(loaded);
-    return rgba;
-}
-
-Uint32 pixelAt(const SDL_Surface& s, int x, int y) {
-    return *reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s.pixels) + y * s.pitch + x * 4);
-}
 
 // A band of rows of a screenshot, as shares of its height from the top.
 struct Band {
@@ -85,20 +73,6 @@ std::optional<Clue> firstSingleClue(const nlohmann::json& grid) {
     return std::nullopt;
 }
 
-bool hasDisplay() {
-    const char* display = std::getenv("DISPLAY");
-    return display && *display;
-}
-
-int runGame(const std::string& arguments, const std::string& output) {
-    const std::string command = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 '" SAHM_GAME_BINARY
-                                "' " + arguments + " >'" + output + "' 2>&1";
-    const int raw = std::system(command.c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
-
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
-
 }  // namespace
 
 // The whole road of a first game on the shipped settings: the start scene,
@@ -134,17 +108,13 @@ TEST(SmokePlay, a_first_word_typed_on_the_first_grid_is_drawn_judged_and_saved) 
               "screenshot " << folder.file("typed.png") << "\n"
               "quit\n";
     files::atomicWrite(folder.file("run.script"), script.str());
-    // Nothing of the run reaches past this machine: the connection check and
-    // the player's picture point at a closed local port.
-    const int status = runGame("--data-dir " + quoted(folder.file("data")) + " --script " +
-                                   quoted(folder.file("run.script")) +
-                                   " connectionCheck=http://127.0.0.1:9/ links.defaultPlayerPicture=http://127.0.0.1:9/p.png",
+    const int status = runGame("--data-dir " + quoted(folder.file("data")) + " --script " + quoted(folder.file("run.script")),
                                folder.file("log.txt"));
     const std::string log = files::readFile(folder.file("log.txt")).value_or("");
     ASSERT_EQ(status, 0) << log;
 
-    const Picture before = loadPicture(folder.file("board.png"));
-    const Picture after = loadPicture(folder.file("typed.png"));
+    const test::Screenshot before = test::loadScreenshot(folder.file("board.png"));
+    const test::Screenshot after = test::loadScreenshot(folder.file("typed.png"));
     ASSERT_TRUE(before && after) << log;
     ASSERT_EQ(before->w, after->w);
     ASSERT_EQ(before->h, after->h);

@@ -1,4 +1,5 @@
 #include "platform/engine/Files.h"
+#include "GameProcess.h"
 #include "support/TempFolder.h"
 
 #include <SDL_image.h>
@@ -10,52 +11,12 @@
 #include <sys/wait.h>
 
 using namespace sahm;
+using sahm::test::hasDisplay;
+using sahm::test::pixelAt;
+using sahm::test::quoted;
+using sahm::test::runGame;
 
 namespace {
-
-// Runs the game binary with `arguments` (already quoted); its output goes to
-// `output`. Returns the exit status.
-int runGame(const std::string& arguments, const std::string& output) {
-    if (!files::exists(SAHM_GAME_BINARY)) {
-        ADD_FAILURE() << SAHM_GAME_BINARY << " is missing: build the sahm target";
-        return -1;
-    }
-    // In sanitizer builds the game is checked for memory errors but not for
-    // leaks: the X11 and D-Bus libraries SDL opens keep blocks past SDL_Quit and
-    // are unloaded before the check, so they cannot even be told apart. The
-    // front-end's own code is leak-checked in this process, without a display.
-    const std::string command = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 '" SAHM_GAME_BINARY
-                                "' " + arguments +
-                                // The test machine talks to itself only: nothing outside is asked for.
-                                " connectionCheck=http://127.0.0.1:9/ links.defaultPlayerPicture=http://127.0.0.1:9/p.png"
-                                " >'" + output + "' 2>&1";
-    const int raw = std::system(command.c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
-
-bool hasDisplay() {
-    const char* display = std::getenv("DISPLAY");
-    return display && *display;
-}
-
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
-
-struct FreeSurface {
-    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
-using Image = std::unique_ptr<SDL_Surface, FreeSurface>;
-
-Image loadPicture(const std::string& path) {
-    SDL_Surface* loaded = IMG_Load(path.c_str());
-    if (!loaded) return nullptr;
-    Image rgba(SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0));
-    SDL_FreeSurface(loaded);
-    return rgba;
-}
-
-Uint32 pixelAt(const SDL_Surface& s, int x, int y) {
-    return *reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s.pixels) + y * s.pitch + x * 4);
-}
 
 // How many colours a picture holds, and the share of the commonest one.
 struct Colours {
@@ -166,10 +127,10 @@ TEST(GameBinary, a_player_without_internet_reaches_the_first_grid_and_types_on_t
     const std::string log = files::readFile(folder.file("log.txt")).value_or("");
     ASSERT_EQ(status, 0) << log;
 
-    const Image board = loadPicture(folder.file("board.png"));
-    const Image selected = loadPicture(folder.file("selected.png"));
-    const Image typed = loadPicture(folder.file("typed.png"));
-    const Image closed = loadPicture(folder.file("closed.png"));
+    const test::Screenshot board = test::loadScreenshot(folder.file("board.png"));
+    const test::Screenshot selected = test::loadScreenshot(folder.file("selected.png"));
+    const test::Screenshot typed = test::loadScreenshot(folder.file("typed.png"));
+    const test::Screenshot closed = test::loadScreenshot(folder.file("closed.png"));
     ASSERT_TRUE(board && selected && typed && closed) << log;
     // The board and its clues: many colours (letters are smoothed), none filling the screen.
     const Colours colours = coloursOf(*board);
