@@ -29,6 +29,7 @@
 #include "scenes/GameScene.h"
 #include "scenes/Pictures.h"
 #include "scenes/Sounds.h"
+#include "scenes/SceneKit.h"
 #include "solving/AideManager.h"
 
 #include <algorithm>
@@ -42,6 +43,10 @@ namespace sahm {
 
 namespace {
 
+using scenekit::addPicture;
+using scenekit::place;
+using scenekit::stretch;
+
 // The menus share the board's night-blue ground, with sand titles and the
 // question blue for buttons; gold marks what is earned.
 const Color kGround = Color::rgba8(0x14, 0x21, 0x2E);
@@ -53,28 +58,6 @@ const Color kLocked = Color::rgba8(0x6B, 0x75, 0x80);
 const Color kVeil{0, 0, 0, 0.7f};
 // The Arabic text faces lack the Latin percent sign the scores end with.
 const char* const kDigitsFont = "DejaVu Sans";
-
-void stretch(GameObject& object, Vec2 anchorMin = {0, 0}, Vec2 anchorMax = {1, 1}) {
-    object.transform.anchorMin = anchorMin;
-    object.transform.anchorMax = anchorMax;
-    object.transform.sizeDelta = {0, 0};
-    object.transform.anchoredPosition = {0, 0};
-}
-
-void place(GameObject& object, Vec2 anchor, Vec2 position, Vec2 size) {
-    object.transform.anchorMin = anchor;
-    object.transform.anchorMax = anchor;
-    object.transform.anchoredPosition = position;
-    object.transform.sizeDelta = size;
-}
-
-Image& addPicture(GameObject& object, std::shared_ptr<const Picture> picture, Color color, bool catchesTaps = true) {
-    auto& image = object.AddComponent<Image>();
-    image.sprite = std::move(picture);
-    image.color = color;
-    image.raycastTarget = catchesTaps;
-    return image;
-}
 
 Text& addText(GameObject& object, const std::string& text, int size, Color color) {
     auto& t = object.AddComponent<Text>();

@@ -12,12 +12,16 @@
 #include "scenes/CellTemplates.h"
 #include "scenes/Pictures.h"
 #include "scenes/Sounds.h"
+#include "scenes/SceneKit.h"
 #include "solving/ClavierButtons.h"
 #include "solving/PhysicalKeyboard.h"
 
 namespace sahm {
 
 namespace {
+
+using scenekit::addPicture;
+using scenekit::stretch;
 
 const Color kPanelColor = Color::rgba8(0x14, 0x21, 0x2E);
 const Color kKeyColor = Color::rgba8(0xF3, 0xF1, 0xEA);
@@ -27,21 +31,6 @@ const Color kKeyLetterColor = Color::rgba8(0x1B, 0x2A, 0x49);
 // and a 10 by 12 grid shown at this scale fits above the preview and keyboard.
 constexpr float kBoardStart = 100;
 constexpr float kBoardScale = 0.8f;
-
-void stretch(GameObject& object, Vec2 anchorMin = {0, 0}, Vec2 anchorMax = {1, 1}) {
-    object.transform.anchorMin = anchorMin;
-    object.transform.anchorMax = anchorMax;
-    object.transform.sizeDelta = {0, 0};
-    object.transform.anchoredPosition = {0, 0};
-}
-
-Image& addPicture(GameObject& object, std::shared_ptr<const Picture> picture, Color color, bool catchesTaps = true) {
-    auto& image = object.AddComponent<Image>();
-    image.sprite = std::move(picture);
-    image.color = color;
-    image.raycastTarget = catchesTaps;
-    return image;
-}
 
 Text& addLabel(GameObject& parent, const std::string& text, int size, Color color) {
     GameObject& label = parent.addChild("Text");

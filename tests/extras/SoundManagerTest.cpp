@@ -15,8 +15,8 @@ namespace {
 struct SoundSwitch : ::testing::Test {
     test::TempFolder folder;
     Engine engine;
-    std::shared_ptr<Picture> on = std::make_shared<Picture>(Picture{"on"});
-    std::shared_ptr<Picture> off = std::make_shared<Picture>(Picture{"off"});
+    std::shared_ptr<Picture> on = std::make_shared<Picture>(Picture{"on", 0, 0, {}});
+    std::shared_ptr<Picture> off = std::make_shared<Picture>(Picture{"off", 0, 0, {}});
 
     SoundManager& make(bool toggle) {
         GameObject& object = engine.create("Sound");

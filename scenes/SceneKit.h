@@ -1,0 +1,37 @@
+// Small builders the scene files share for placing objects and giving them pictures.
+#pragma once
+
+#include "platform/engine/GameObject.h"
+#include "platform/ui/Graphic.h"
+
+#include <memory>
+#include <utility>
+
+namespace sahm::scenekit {
+
+// Fills the parent between the two anchors.
+inline void stretch(GameObject& object, Vec2 anchorMin = {0, 0}, Vec2 anchorMax = {1, 1}) {
+    object.transform.anchorMin = anchorMin;
+    object.transform.anchorMax = anchorMax;
+    object.transform.sizeDelta = {0, 0};
+    object.transform.anchoredPosition = {0, 0};
+}
+
+// A fixed size at an offset from one anchor point of the parent.
+inline void place(GameObject& object, Vec2 anchor, Vec2 position, Vec2 size) {
+    object.transform.anchorMin = anchor;
+    object.transform.anchorMax = anchor;
+    object.transform.anchoredPosition = position;
+    object.transform.sizeDelta = size;
+}
+
+inline Image& addPicture(GameObject& object, std::shared_ptr<const Picture> picture, Color color,
+                         bool catchesTaps = true) {
+    auto& image = object.AddComponent<Image>();
+    image.sprite = std::move(picture);
+    image.color = color;
+    image.raycastTarget = catchesTaps;
+    return image;
+}
+
+}  // namespace sahm::scenekit
