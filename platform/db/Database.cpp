@@ -54,6 +54,26 @@ void postWriteResult(WriteDone done, bool ok, std::string error) {
     completions().post([done = std::move(done), ok, error = std::move(error)] { done(WriteResult{ok, error}); });
 }
 
+// Backends that have not learnt conditional writes yet refuse them rather
+// than write unconditionally.
+void Database::readVersioned(const Path&, VersionedReadDone done) {
+    if (!done) return;
+    completions().post([done = std::move(done)] {
+        VersionedRead result;
+        result.error = "this database does not name versions";
+        done(result);
+    });
+}
+
+void Database::writeIf(Write, std::string, ConditionalDone done) {
+    if (!done) return;
+    completions().post([done = std::move(done)] {
+        ConditionalResult result;
+        result.error = "this database has no conditional writes";
+        done(result);
+    });
+}
+
 Reference Database::root() { return Reference(shared_from_this(), Path()); }
 
 Reference Database::at(std::string_view slashPath) {
@@ -174,6 +194,27 @@ void Reference::update(std::string_view jsonObject, WriteDone done) const {
 
 void Reference::remove(WriteDone done) const {
     writeValue("removal", Write{Write::Kind::Remove, {}, nullptr}, std::move(done));
+}
+
+void Reference::getVersioned(VersionedReadDone done) const {
+    auto fail = [&](const std::string& why) {
+        if (done) completions().post([done, why] { done(VersionedRead{false, {}, {}, why}); });
+    };
+    if (refuse("read", fail)) return;
+    db_->readVersioned(path_, std::move(done));
+}
+
+void Reference::setJsonIf(std::string_view, std::string_view, ConditionalDone done) const {
+    // Filled in with the backends' conditional writes.
+    if (done) completions().post([done] { done(ConditionalResult{Commit::Failed, {}, {}, "not yet"}); });
+}
+
+void Reference::removeIf(std::string_view, ConditionalDone done) const {
+    if (done) completions().post([done] { done(ConditionalResult{Commit::Failed, {}, {}, "not yet"}); });
+}
+
+void Reference::transaction(TransactionUpdate, TransactionDone done, int) const {
+    if (done) completions().post([done] { done(TransactionResult{}); });
 }
 
 Subscription Reference::watch(Event event, Notice notice, Cancelled cancelled) const {

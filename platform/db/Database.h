@@ -33,11 +33,48 @@ struct WriteResult {
     std::string error;
 };
 
+// The version of a node as the database names it (the hosted database's ETag):
+// opaque text, equal for equal values. `absentVersion` names a node that does
+// not exist, so a write conditional on it only creates.
+inline constexpr std::string_view absentVersion = "null_etag";
+
+struct VersionedRead {
+    bool ok = false;
+    Snapshot snapshot;
+    std::string version;
+    std::string error;
+};
+
+// How a conditional write ended. On a conflict `current` and `version` hold
+// the node as it is now, so the caller can judge again without another read.
+enum class Commit { Committed, Conflict, Failed };
+struct ConditionalResult {
+    Commit status = Commit::Failed;
+    Snapshot current;
+    std::string version;
+    std::string error;
+};
+
+// A transaction's update: given the node as it is, the JSON text it should
+// become ("null" removes it), or nothing to give up without writing.
+using TransactionUpdate = std::function<std::optional<std::string>(const Snapshot& current)>;
+struct TransactionResult {
+    enum class End { Committed, Aborted, Failed };
+    End end = End::Failed;
+    Snapshot snapshot;  // what was written (Committed) or last seen (Aborted)
+    int attempts = 0;
+    std::string error;
+    bool committed() const { return end == End::Committed; }
+};
+
 // Every completion and notice runs on the frame thread, from the completions queue.
 using ReadDone = std::function<void(const ReadResult&)>;
 using WriteDone = std::function<void(const WriteResult&)>;
 using Notice = std::function<void(const Snapshot&)>;
 using Cancelled = std::function<void(const std::string& error)>;
+using VersionedReadDone = std::function<void(const VersionedRead&)>;
+using ConditionalDone = std::function<void(const ConditionalResult&)>;
+using TransactionDone = std::function<void(const TransactionResult&)>;
 
 // The signed-in user as a backend needs it. A local tree trusts `uid`; a
 // server is only shown `idToken`.
@@ -109,6 +146,16 @@ public:
     virtual void read(const Path& path, ReadDone done) = 0;
     virtual void write(Write write, WriteDone done) = 0;
     virtual Subscription subscribe(const Path& path, Event event, Notice notice, Cancelled cancelled) = 0;
+
+    // A read that also names the node's version.
+    virtual void readVersioned(const Path& path, VersionedReadDone done);
+    // A Set or Remove applied only while the node still has `version`
+    // (`absentVersion`: only while it does not exist). The check and the
+    // write are one step: no other write can come between them.
+    virtual void writeIf(Write write, std::string version, ConditionalDone done);
+    // How far the database's clock runs ahead of this machine's, learnt from
+    // its answers; zero until known, and always zero for an in-process tree.
+    virtual std::chrono::milliseconds serverClockOffset() const { return {}; }
 };
 
 // A node of the database by its path. A reference built from a key the
@@ -137,6 +184,14 @@ public:
     // Replaces the children named in a JSON object (keys may be paths "a/b").
     void update(std::string_view jsonObject, WriteDone done = {}) const;
     void remove(WriteDone done = {}) const;
+
+    // Conditional forms, for data several players write at once.
+    void getVersioned(VersionedReadDone done) const;
+    void setJsonIf(std::string_view version, std::string_view json, ConditionalDone done) const;
+    void removeIf(std::string_view version, ConditionalDone done) const;
+    // Reads with version, runs `update` on the frame thread, writes on
+    // condition and starts again on a conflict, at most `maxAttempts` times.
+    void transaction(TransactionUpdate update, TransactionDone done, int maxAttempts = 25) const;
 
     // The value notice comes once with the current value, then after each
     // change. Child notices come for the existing children first, in key

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace sahm::db {
 
@@ -365,6 +366,21 @@ std::optional<StreamEvent> streamEvent(const Change& change, const Tree& tree, c
         return StreamEvent{"put", std::move(body)};
     }
     return std::nullopt;
+}
+
+std::string version(const Node* node) {
+    if (!node || node->empty()) return "null_etag";
+    // Two FNV-1a passes with different offsets: 128 bits, so two values of one
+    // node never share a version in practice.
+    std::string value = text(node);
+    unsigned long long a = 14695981039346656037ull, b = 1099511628211ull * 31ull;
+    for (unsigned char c : value) {
+        a = (a ^ c) * 1099511628211ull;
+        b = (b ^ c) * 1099511628211ull + 0x9E3779B97F4A7C15ull;
+    }
+    char out[33];
+    std::snprintf(out, sizeof out, "%016llx%016llx", a, b);
+    return out;
 }
 
 }  // namespace sahm::db

@@ -52,6 +52,11 @@ Json load(const Node* node);
 std::string text(const Node* node);
 std::string dump(const Json& value);
 
+// The node's version for conditional writes: a digest of its value, so equal
+// values name the same version on every backend and across restarts;
+// "null_etag" for no node.
+std::string version(const Node* node);
+
 bool same(const Node* a, const Node* b);
 std::unique_ptr<Node> copy(const Node* node);
 // The node at keys rel[start..] below `from`, or nullptr.
