@@ -45,6 +45,7 @@ struct LocalTree::Impl {
 
     Options options;
     Tree tree;
+    std::vector<std::string> rootKeys;  // as loaded
     Watchers watchers;
 
     std::mutex mutex;
@@ -122,19 +123,14 @@ struct LocalTree::Impl {
     void load() {
         const std::string& file = options.file;
         if (file.empty() || !files::exists(file)) return;
-        auto content = files::readFile(file);
-        std::string problem = "cannot be read";
-        if (content) {
-            auto json = parseJson(*content, &problem);
-            if (json) {
-                Stored stored = store(*json);
-                if (stored.problem.empty()) {
-                    tree.set(Path(), std::move(stored.node));
-                    return;
-                }
-                problem = stored.problem;
-            }
+        Stored stored = storeFile(file);
+        if (stored.problem.empty()) {
+            tree.set(Path(), std::move(stored.node));
+            const Node& root = tree.root();
+            for (size_t i = 0; i < root.childCount(); ++i) rootKeys.emplace_back(root.keyAt(i));
+            return;
         }
+        const std::string& problem = stored.problem;
         std::error_code ec;
         std::filesystem::rename(file, file + ".broken", ec);
         Log::error("database: " + file + " " + problem + "; kept as " + file + ".broken, starting empty");
@@ -359,6 +355,8 @@ std::string LocalTree::defaultFile() { return files::dataFolder() + "/database.j
 std::shared_ptr<Database> LocalTree::connect() {
     return std::make_shared<LocalClient>(shared_from_this(), impl_.get());
 }
+
+const std::vector<std::string>& LocalTree::rootKeys() const { return impl_->rootKeys; }
 
 void LocalTree::setFaults(Faults faults) {
     std::lock_guard lock(impl_->mutex);
