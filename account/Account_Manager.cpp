@@ -6,6 +6,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Files.h"
 #include "platform/engine/Log.h"
+#include "platform/host/Host.h"
 #include "platform/net/Download.h"
 #include "platform/picture/PictureDecoder.h"
 #include "platform/shaper/Shaper.h"
@@ -152,18 +153,18 @@ void Account_Manager::Play() {
     if (Persistent* state = Persistent::instance(engine())) state->Play();
 }
 
-void Account_Manager::Quit() { application::quit(); }
+void Account_Manager::Quit() { host().quit(); }
 
 void Account_Manager::OpenSiblingApp1() {
-    if (Persistent* state = Persistent::instance(engine())) application::openURL(state->LinkSiblingApp1);
+    if (Persistent* state = Persistent::instance(engine())) host().openLink(state->LinkSiblingApp1);
 }
 
 void Account_Manager::OpenSiblingApp2() {
-    if (Persistent* state = Persistent::instance(engine())) application::openURL(state->LinkSiblingApp2);
+    if (Persistent* state = Persistent::instance(engine())) host().openLink(state->LinkSiblingApp2);
 }
 
 void Account_Manager::OpenSiblingApp3() {
-    if (Persistent* state = Persistent::instance(engine())) application::openURL(state->LinkSiblingApp3);
+    if (Persistent* state = Persistent::instance(engine())) host().openLink(state->LinkSiblingApp3);
 }
 
 }  // namespace sahm

@@ -4,10 +4,8 @@
 #include "platform/engine/Files.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Settings.h"
+#include "platform/host/Host.h"
 #include "platform/shaper/Utf8.h"
-
-#include <atomic>
-#include <mutex>
 
 namespace sahm {
 
@@ -76,30 +74,6 @@ void Persistent::Play() {
     if (GameObject* panel = DSP.get()) panel->SetActive(true);
 }
 
-void Persistent::Quit() { application::quit(); }
-
-namespace {
-std::mutex quitMutex;
-std::function<void()> quitHandler;
-std::atomic<bool> quitAsked{false};
-}  // namespace
-
-void application::setQuitHandler(std::function<void()> handler) {
-    std::lock_guard lock(quitMutex);
-    quitHandler = std::move(handler);
-}
-
-void application::quit() {
-    quitAsked = true;
-    std::function<void()> handler;
-    {
-        std::lock_guard lock(quitMutex);
-        handler = quitHandler;
-    }
-    Log::info("Quit");
-    if (handler) handler();
-}
-
-bool application::quitRequested() { return quitAsked; }
+void Persistent::Quit() { host().quit(); }
 
 }  // namespace sahm
