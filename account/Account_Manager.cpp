@@ -10,6 +10,7 @@
 #include "platform/net/Download.h"
 #include "platform/picture/PictureDecoder.h"
 #include "platform/shaper/Shaper.h"
+#include "storage/DataFiles.h"
 
 #include <optional>
 
@@ -26,7 +27,7 @@ void show(const ObjectRef& object, bool visible) {
 }  // namespace
 
 const std::string& Account_Manager::accountPath() {
-    if (Account_Path.empty()) Account_Path = files::dataFolder() + "/account_Path.json";
+    if (Account_Path.empty()) Account_Path = files::dataFolder() + dataFiles::kAccount;
     return Account_Path;
 }
 
@@ -34,7 +35,7 @@ void Account_Manager::OnEnable() {
     week = weekOfYear(clock::localNow());
     if (week >= 29) show(Store, true);
     if (Persistent* state = Persistent::instance(engine())) state->GameIsReady = false;
-    Account_Path = files::dataFolder() + "/account_Path.json";
+    Account_Path = files::dataFolder() + dataFiles::kAccount;
     Read_Account();
 }
 

@@ -6,6 +6,7 @@
 #include "platform/engine/Settings.h"
 #include "platform/host/Host.h"
 #include "platform/shaper/Utf8.h"
+#include "storage/DataFiles.h"
 
 namespace sahm {
 
@@ -43,9 +44,9 @@ void Persistent::Awake() {
 
     readBuildSettings();
     std::string folder = files::dataFolder();
-    savedDataPath = folder + "/CharactersSaved2.json";
-    ChabakaDataPath = folder + "/chabakaData.json";
-    path_Hystoric = folder + "/Hystorica.json";
+    savedDataPath = folder + dataFiles::kProgress;
+    ChabakaDataPath = folder + dataFiles::kCatalogue;
+    path_Hystoric = folder + dataFiles::kRoomHistory;
     Load_Rooms_Played();
 }
 
