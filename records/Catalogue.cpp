@@ -16,20 +16,16 @@ static void fields(RecordOf<Chabaka> auto& grid, auto&& field) {
     field("Phota", grid.Phota);
     field("url", grid.url);
 }
-static void writeJson(JsonWriter& w, const Chabaka& grid) { writeFields(w, grid); }
-static void readJson(JsonValue value, Chabaka& out) { readFields(value, out); }
+
 
 static void fields(RecordOf<Levels> auto& level, auto&& field) {
     field("chabaka", level.chabaka);
 }
-static void writeJson(JsonWriter& w, const Levels& level) { writeFields(w, level); }
-static void readJson(JsonValue value, Levels& out) { readFields(value, out); }
+
 
 static void fields(RecordOf<ChabakaData> auto& catalogue, auto&& field) {
     field("level", catalogue.level);
 }
-static void writeJson(JsonWriter& w, const ChabakaData& catalogue) { writeFields(w, catalogue); }
-static void readJson(JsonValue value, ChabakaData& out) { readFields(value, out); }
 
 std::string toJson(const Chabaka& grid, JsonStyle style) { return writeJsonText(grid, style); }
 std::string toJson(const Levels& level, JsonStyle style) { return writeJsonText(level, style); }

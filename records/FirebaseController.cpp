@@ -10,8 +10,6 @@ static void fields(RecordOf<Firebase_Controller> auto& config, auto&& field) {
     field("Time_To_Delete_abandoned_Rooms", config.Time_To_Delete_abandoned_Rooms);
     field("Delete_Room_if_One_Player", config.Delete_Room_if_One_Player);
 }
-static void writeJson(JsonWriter& w, const Firebase_Controller& config) { writeFields(w, config); }
-static void readJson(JsonValue value, Firebase_Controller& out) { readFields(value, out); }
 
 std::string toJson(const Firebase_Controller& config, JsonStyle style) { return writeJsonText(config, style); }
 

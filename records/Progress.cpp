@@ -38,34 +38,29 @@ static void fields(RecordOf<ChabakaInfo> auto& info, auto&& field) {
     field("TotalCharacters", info.TotalCharacters);
     field("TotalCorrectCharacters", info.TotalCorrectCharacters);
 }
-static void writeJson(JsonWriter& w, const ChabakaInfo& info) { writeFields(w, info); }
-static void readJson(JsonValue value, ChabakaInfo& out) { readFields(value, out); }
+
 
 static void fields(RecordOf<LevelInfo> auto& level, auto&& field) {
     field("chabakaInfos", level.chabakaInfos);
 }
-static void writeJson(JsonWriter& w, const LevelInfo& level) { writeFields(w, level); }
-static void readJson(JsonValue value, LevelInfo& out) { readFields(value, out); }
+
 
 static void fields(RecordOf<PlayerData> auto& data, auto&& field) {
     field("levelInfos", data.levelInfos);
 }
-static void writeJson(JsonWriter& w, const PlayerData& data) { writeFields(w, data); }
-static void readJson(JsonValue value, PlayerData& out) { readFields(value, out); }
+
 
 static void fields(RecordOf<Room_Played> auto& played, auto&& field) {
     field("Name", played.Name);
     field("Time", played.Time);
     field("chabakaInfo", played.chabakaInfo);
 }
-static void writeJson(JsonWriter& w, const Room_Played& played) { writeFields(w, played); }
-static void readJson(JsonValue value, Room_Played& out) { readFields(value, out); }
+
 
 static void fields(RecordOf<Rooms_Historic> auto& history, auto&& field) {
     field("room_Played", history.room_Played);
 }
-static void writeJson(JsonWriter& w, const Rooms_Historic& history) { writeFields(w, history); }
-static void readJson(JsonValue value, Rooms_Historic& out) { readFields(value, out); }
+
 
 static void fields(RecordOf<Account> auto& account, auto&& field) {
     field("UserName", account.UserName);
@@ -73,8 +68,6 @@ static void fields(RecordOf<Account> auto& account, auto&& field) {
     field("UserID", account.UserID);
     field("UserImageUrl", account.UserImageUrl);
 }
-static void writeJson(JsonWriter& w, const Account& account) { writeFields(w, account); }
-static void readJson(JsonValue value, Account& out) { readFields(value, out); }
 
 std::string toJson(const ChabakaInfo& info, JsonStyle style) { return writeJsonText(info, style); }
 std::string toJson(const LevelInfo& level, JsonStyle style) { return writeJsonText(level, style); }

@@ -10,16 +10,14 @@ static void fields(RecordOf<RoomInfo> auto& info, auto&& field) {
     field("MaxPlayers", info.MaxPlayers);
     field("playersCount", info.playersCount);
 }
-static void writeJson(JsonWriter& w, const RoomInfo& info) { writeFields(w, info); }
-static void readJson(JsonValue value, RoomInfo& out) { readFields(value, out); }
+
 
 static void fields(RecordOf<Chabaka_proposed> auto& proposed, auto&& field) {
     field("Level_Number", proposed.Level_Number);
     field("Chabaka_Number", proposed.Chabaka_Number);
     field("Total", proposed.Total);
 }
-static void writeJson(JsonWriter& w, const Chabaka_proposed& proposed) { writeFields(w, proposed); }
-static void readJson(JsonValue value, Chabaka_proposed& out) { readFields(value, out); }
+
 
 static void fields(RecordOf<Players> auto& player, auto&& field) {
     field("Name", player.Name);
@@ -27,8 +25,7 @@ static void fields(RecordOf<Players> auto& player, auto&& field) {
     field("TotalCharacters", player.TotalCharacters);
     field("TotalCorrectCharacters", player.TotalCorrectCharacters);
 }
-static void writeJson(JsonWriter& w, const Players& player) { writeFields(w, player); }
-static void readJson(JsonValue value, Players& out) { readFields(value, out); }
+
 
 static void fields(RecordOf<Player_Winer> auto& winner, auto&& field) {
     field("onbe_player_finished", winner.onbe_player_finished);
@@ -36,8 +33,7 @@ static void fields(RecordOf<Player_Winer> auto& winner, auto&& field) {
     field("WinerScore", winner.WinerScore);
     field("Time", winner.Time);
 }
-static void writeJson(JsonWriter& w, const Player_Winer& winner) { writeFields(w, winner); }
-static void readJson(JsonValue value, Player_Winer& out) { readFields(value, out); }
+
 
 static void fields(RecordOf<Room> auto& room, auto&& field) {
     field("roomInfo", room.roomInfo);
@@ -45,14 +41,11 @@ static void fields(RecordOf<Room> auto& room, auto&& field) {
     field("players", room.players);
     field("player_Winer", room.player_Winer);
 }
-static void writeJson(JsonWriter& w, const Room& room) { writeFields(w, room); }
-static void readJson(JsonValue value, Room& out) { readFields(value, out); }
+
 
 static void fields(RecordOf<Chat> auto& chat, auto&& field) {
     field("Messages", chat.Messages);
 }
-static void writeJson(JsonWriter& w, const Chat& chat) { writeFields(w, chat); }
-static void readJson(JsonValue value, Chat& out) { readFields(value, out); }
 
 std::string toJson(const RoomInfo& info, JsonStyle style) { return writeJsonText(info, style); }
 std::string toJson(const Chabaka_proposed& proposed, JsonStyle style) { return writeJsonText(proposed, style); }

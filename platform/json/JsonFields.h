@@ -18,21 +18,24 @@ namespace sahm {
 //         ...
 //     }
 //
-// and its writeJson and readJson are writeFields and readFields of it. The one
-// list is called with the record const to write it and mutable to read it.
+// and writeJson and readJson then serve it. The one list is called with the
+// record const to write it and mutable to read it.
 template <class T, class Record>
 concept RecordOf = std::same_as<std::remove_const_t<T>, Record>;
 
 template <class Record>
-void writeFields(JsonWriter& w, const Record& record) {
+concept HasFields = requires(Record& record) { fields(record, [](std::string_view, auto&) {}); };
+
+template <HasFields Record>
+void writeJson(JsonWriter& w, const Record& record) {
     w.beginObject();
     fields(record, [&w](std::string_view name, const auto& value) { writeField(w, name, value); });
     w.endObject();
 }
 
 // Unknown keys are passed over; missing ones keep the default.
-template <class Record>
-void readFields(JsonValue value, Record& out) {
+template <HasFields Record>
+void readJson(JsonValue value, Record& out) {
     out = Record{};
     forEachMember(value, [&out](std::string_view key, JsonValue member) {
         bool found = false;
