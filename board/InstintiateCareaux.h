@@ -21,6 +21,11 @@ class Tween_Winer;
 class CareauxQuestionsManager;
 class CareauxReponcesManager;
 
+// The preview's entry (TashihListToView) for an answer cell still empty, and
+// for the space between two words of an answer.
+inline const std::string kPreviewPlaceholder = "_ ";
+inline const std::string kPreviewBlank = "  ";
+
 class InstintiateCareaux : public ComponentOf<InstintiateCareaux> {
 public:
     // The board's rectangle as the scene made it; a grid's size is counted from it.
@@ -95,6 +100,10 @@ public:
     void DeselectAllQuestions();
     void ResiliationAllReponceCareauxColors();
     void InitializedQuestion();
+    // Closes the entry: no question selected, the keyboard and the preview
+    // hidden, the answer cells' colours reset; with `check`, the answers are
+    // judged as they stand.
+    void closeEntry(Demarage& d, bool check);
 
     // Checking.
     void CalculeTotaleQuestionsCorrect();
