@@ -7,6 +7,7 @@
 #include "platform/engine/Log.h"
 #include "records/Catalogue.h"
 #include "records/FirebaseController.h"
+#include "storage/DataFiles.h"
 
 #include <algorithm>
 #include <charconv>
@@ -50,7 +51,7 @@ std::string catalogueFolder(const Settings& settings) {
 void seedLocalDatabase(db::Database& database, const std::vector<std::string>& present, const std::string& folder,
                        int version) {
     if (!holds(present, "chabakaData")) {
-        std::string path = folder + "/chabakaData.json";
+        std::string path = folder + dataFiles::kCatalogue;
         ChabakaData catalogue;
         auto text = files::readFile(path);
         if (!text) {
