@@ -9,6 +9,7 @@
 #include <boost/beast/http.hpp>
 
 #include <array>
+#include <ctime>
 #include <atomic>
 #include <cstdio>
 #include <thread>
@@ -113,6 +114,26 @@ Target parseTarget(std::string_view target) {
     return out;
 }
 
+// The answer's Date header (IMF-fixdate), spelt without the locale.
+std::string httpDate() {
+    static constexpr const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char out[40];
+    std::snprintf(out, sizeof out, "%s, %02d %s %04d %02d:%02d:%02d GMT", days[utc.tm_wday % 7], utc.tm_mday,
+                  months[utc.tm_mon % 12], utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    return out;
+}
+
+// An ETag as clients send it back: bare, or quoted as HTTP spells entity tags.
+std::string unquoted(std::string_view tag) {
+    if (tag.size() >= 2 && tag.front() == '"' && tag.back() == '"') tag = tag.substr(1, tag.size() - 2);
+    return std::string(tag);
+}
+
 }  // namespace
 
 // Sessions point back here without owning it: the io_context, destroyed with
@@ -157,8 +178,8 @@ public:
                 if (auto self = weak.lock()) asio::post(executor, [self, text] { self->enqueue(text); });
             },
             first);
-        pushRaw("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n"
-                "Transfer-Encoding: chunked\r\n\r\n");
+        pushRaw("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\nDate: " + httpDate() +
+                "\r\nTransfer-Encoding: chunked\r\n\r\n");
         enqueue(std::make_shared<const std::string>(std::move(first)));
         armKeepAlive();
         readUntilClosed();
@@ -300,6 +321,7 @@ private:
     void refuseAndClose(http::status status, std::string_view message) {
         auto res = std::make_shared<Response>(status, 11);
         res->set(http::field::content_type, "application/json");
+        res->set(http::field::date, httpDate());
         res->keep_alive(false);
         res->body() = errorBody(message);
         res->prepare_payload();
@@ -330,10 +352,14 @@ private:
     }
 
     Response answer(const Request& req, http::status status, std::string body) {
-        Response res{status, req.version()};
+        return answer(req.version(), req.keep_alive(), status, std::move(body));
+    }
+    static Response answer(unsigned version, bool keepAlive, http::status status, std::string body) {
+        Response res{status, version};
         res.set(http::field::content_type, "application/json; charset=utf-8");
         res.set(http::field::cache_control, "no-cache");
-        res.keep_alive(req.keep_alive());
+        res.set(http::field::date, httpDate());
+        res.keep_alive(keepAlive);
         if (status == http::status::no_content) {
             res.body().clear();
         } else {
@@ -379,7 +405,13 @@ private:
                 std::make_shared<StreamSession>(std::move(stream_), server_, path)->start();
                 return;
             }
-            reply(req, target.silent ? http::status::no_content : http::status::ok, server_->store.read(path));
+            bool versioned = beast::iequals(req["X-Firebase-ETag"], "true");
+            auto status = target.silent ? http::status::no_content : http::status::ok;
+            server_->store.read(path, versioned, [&](Store::Value value) {
+                Response res = answer(req, status, std::move(value.text));
+                if (versioned) res.set(http::field::etag, value.version);
+                send(std::move(res));
+            });
             return;
         }
         if (method != http::verb::put && method != http::verb::patch && method != http::verb::delete_) {
@@ -391,6 +423,14 @@ private:
         write.kind = method == http::verb::put     ? db::Write::Kind::Set
                      : method == http::verb::patch ? db::Write::Kind::Update
                                                    : db::Write::Kind::Remove;
+        std::optional<std::string> ifMatch;
+        if (auto field = req.find(http::field::if_match); field != req.end()) {
+            if (method == http::verb::patch) {
+                reply(req, http::status::bad_request, errorBody("if-match is supported on PUT and DELETE only"));
+                return;
+            }
+            ifMatch = unquoted(field->value());
+        }
         std::vector<Path> targets{path};
         if (method != http::verb::delete_) {
             std::string why;
@@ -418,9 +458,24 @@ private:
         auto failed = std::make_shared<Response>(answer(req, http::status::internal_server_error,
                                                         errorBody("The write could not be saved")));
         auto executor = stream_.get_executor();
-        server_->store.write(write, [self = shared_from_this(), executor, res, failed](bool durable) {
-            asio::post(executor, [self, res, failed, durable] { self->send(std::move(durable ? *res : *failed)); });
-        });
+        auto version = req.version();
+        bool keepAlive = req.keep_alive();
+        server_->store.write(
+            write,
+            [self = shared_from_this(), executor, res, failed, version, keepAlive](Store::Outcome outcome) {
+                asio::post(executor, [self, res, failed, version, keepAlive, outcome = std::move(outcome)]() mutable {
+                    using Kind = Store::Outcome::Kind;
+                    if (outcome.kind == Kind::Conflict) {
+                        Response refused = answer(version, keepAlive, http::status::precondition_failed,
+                                                  std::move(outcome.current.text));
+                        refused.set(http::field::etag, outcome.current.version);
+                        self->send(std::move(refused));
+                        return;
+                    }
+                    self->send(std::move(outcome.kind == Kind::Saved ? *res : *failed));
+                });
+            },
+            ifMatch);
     }
 
     // Checks keys and depth as the hosted database does; fills the paths a merge writes.

@@ -173,6 +173,17 @@ std::string Store::read(const Path& path) const {
     return db::text(tree_.find(path));
 }
 
+void Store::read(const Path& path, bool versioned, std::function<void(Value)> done) const {
+    Value value;
+    {
+        std::shared_lock lock(mutex_);
+        const db::Node* node = tree_.find(path);
+        value.text = db::text(node);
+        if (versioned) value.version = db::version(node);
+    }
+    done(std::move(value));
+}
+
 void Store::apply(const db::Write& write,
                   std::vector<std::pair<std::vector<Sink>, std::shared_ptr<const std::string>>>* events) {
     db::Change change;
@@ -197,16 +208,29 @@ void Store::apply(const db::Write& write,
     }
 }
 
-void Store::write(const db::Write& write, std::function<void(bool)> answered) {
+void Store::write(const db::Write& write, std::function<void(Outcome)> done, const std::optional<std::string>& ifMatch) {
     auto events = std::make_shared<std::vector<std::pair<std::vector<Sink>, std::shared_ptr<const std::string>>>>();
     std::unique_lock lock(mutex_);
+    if (ifMatch) {
+        const db::Node* node = tree_.find(write.path);
+        std::string version = db::version(node);
+        if (version != *ifMatch) {
+            Outcome refused{Outcome::Kind::Conflict, {db::text(node), std::move(version)}};
+            lock.unlock();
+            if (done) done(std::move(refused));
+            return;
+        }
+    }
     apply(write, events.get());
+    auto answered = [done = std::move(done)](bool durable) {
+        if (done) done(Outcome{durable ? Outcome::Kind::Saved : Outcome::Kind::Failed, {}});
+    };
     // Appending under the lock keeps the journal in the order writes were applied.
     journal_->append(journalLine(write), [events, answered = std::move(answered)](bool durable) {
         for (const auto& [sinks, text] : *events) {
             for (const auto& sink : sinks) sink(text);
         }
-        if (answered) answered(durable);
+        answered(durable);
     });
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <vector>
@@ -32,12 +33,27 @@ public:
     // Nothing was stored in the folder before this start.
     bool fresh() const { return fresh_; }
 
+    // A node's JSON text and, when asked for, its version (db::version).
+    struct Value {
+        std::string text;
+        std::string version;
+    };
+    void read(const db::Path& path, bool versioned, std::function<void(Value)> done) const;
     std::string read(const db::Path& path) const;
 
-    // Applies the write at once, so later reads see it; `answered` runs on the
-    // journal thread once it is on disk (false if the disk refused it). The
-    // events it causes reach their streams just before.
-    void write(const db::Write& write, std::function<void(bool durable)> answered);
+    struct Outcome {
+        enum class Kind { Saved, Conflict, Failed };
+        Kind kind = Kind::Saved;
+        Value current;  // Conflict: the node as it is, with its version
+    };
+    // Applies the write, so later reads see it; `done` runs once it is on disk
+    // (Failed if the disk refused it), on the journal thread. The events it
+    // causes reach their streams just before. With `ifMatch`, the write
+    // applies only while the node's version is that one ("null_etag": while
+    // it is absent); otherwise it is refused as Conflict, never journaled nor
+    // streamed.
+    void write(const db::Write& write, std::function<void(Outcome)> done,
+               const std::optional<std::string>& ifMatch = std::nullopt);
 
     // Receives event texts of one stream, on the journal thread.
     using Sink = std::function<void(const std::shared_ptr<const std::string>& event)>;

@@ -376,3 +376,127 @@ TEST_F(Server, a_thousand_open_streams_cost_no_thread_each) {
     EXPECT_EQ(threadsOf(db->pid()), before);
     for (int fd : sockets) ::close(fd);
 }
+
+TEST_F(Server, conditional_writes_apply_only_at_the_version_read_and_a_refused_one_leaves_no_trace) {
+    start();
+    auto amina = signIn("amina");
+    const std::string node = "/Lobby5/Rome/Game/roomInfo.json?auth=" + amina.token;
+    auto versionOf = [&](const std::string& target) {
+        auto res = http->Get(target, {{"X-Firebase-ETag", "true"}});
+        return res && res->status == 200 ? res->get_header_value("ETag") : "<no answer>";
+    };
+    auto conditional = [&](const std::string& method, const std::string& target, const std::string& body,
+                           const std::string& etag) {
+        httplib::Request req;
+        req.method = method;
+        req.path = target;
+        req.body = body;
+        req.headers = {{"if-match", etag}};
+        return http->send(req);
+    };
+
+    EXPECT_EQ(versionOf(node), "null_etag");
+    int fd = connectTo(db->port());
+    ASSERT_GE(fd, 0);
+    std::string request = "GET /Lobby5.json?auth=" + amina.token +
+                          " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/event-stream\r\n\r\n";
+    ASSERT_EQ(::write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+    std::string events;
+    ASSERT_TRUE(readUntil(fd, events, "data: {\"path\":\"/\",\"data\":null}"));
+
+    auto created = conditional("PUT", node, R"({"Name":"Rome"})", "null_etag");
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->status, 200) << created->body;
+    std::string first = versionOf(node);
+    EXPECT_NE(first, "null_etag");
+
+    // Someone else created it meanwhile: the stale "absent" is refused with what is there now.
+    struct Refusal {
+        const char* method;
+        std::string body, etag;
+    };
+    for (const auto& c : {Refusal{"PUT", R"({"Name":"Other"})", "null_etag"},
+                          Refusal{"PUT", R"({"Name":"Other"})", "0123456789abcdef0123456789abcdef"},
+                          Refusal{"DELETE", "", "\"0123456789abcdef0123456789abcdef\""}}) {
+        auto res = conditional(c.method, node, c.body, c.etag);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 412) << c.method << " " << c.etag;
+        EXPECT_EQ(res->body, R"({"Name":"Rome"})");
+        EXPECT_EQ(res->get_header_value("ETag"), first);
+    }
+    auto replaced = conditional("PUT", node, R"({"Name":"Rome","Admin":"amina"})", first);
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->status, 200);
+    // A version is a digest of the value: a quoted tag names the same one.
+    auto removed = conditional("DELETE", node, "", "\"" + versionOf(node) + "\"");
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(removed->status, 200);
+    EXPECT_EQ(get(node.substr(0, node.find('?')), amina.token), "null");
+
+    // The refusals were never streamed: the stream saw create, replace, remove and nothing else.
+    ASSERT_TRUE(readUntil(fd, events, "data: {\"path\":\"/Rome/Game/roomInfo\",\"data\":null}"));
+    EXPECT_EQ(events.find("Other"), std::string::npos) << events;
+    size_t notices = 0;
+    for (size_t at = events.find("event: put"); at != std::string::npos; at = events.find("event: put", at + 1)) ++notices;
+    EXPECT_EQ(notices, 4u) << events;
+    ::close(fd);
+    db->stop();
+    EXPECT_EQ(readAll(folder + "/journal-0.log").find("Other"), std::string::npos);
+    EXPECT_EQ(readAll(folder + "/database-1.json").find("Other"), std::string::npos);
+    start();
+
+    // Conditions change nothing in who may write.
+    auto omar = signIn("omar");
+    auto foreign = conditional("PUT", "/New_Data_Saved/" + amina.uid + ".json?auth=" + omar.token, "{}", "null_etag");
+    ASSERT_TRUE(foreign);
+    EXPECT_EQ(foreign->status, 401);
+    auto patch = conditional("PATCH", "/Lobby5/Rome.json?auth=" + omar.token, R"({"a":1})", "null_etag");
+    ASSERT_TRUE(patch);
+    EXPECT_EQ(patch->status, 400);
+}
+
+TEST_F(Server, every_answer_carries_an_http_date) {
+    start();
+    std::vector<httplib::Result> answers;
+    answers.push_back(http->Get("/chabakaData.json"));
+    answers.push_back(http->Get("/Lobby5.json"));
+    answers.push_back(http->Get("/nowhere"));
+    answers.push_back(http->Put("/Lobby5/x.json?auth=" + signIn("amina").token, "1", "application/json"));
+    std::time_t now = std::time(nullptr);
+    for (auto& res : answers) {
+        ASSERT_TRUE(res);
+        std::string date = res->get_header_value("Date");
+        std::tm parsed{};
+        const char* end = ::strptime(date.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &parsed);
+        ASSERT_TRUE(end && *end == '\0') << res->status << " Date: " << date;
+        EXPECT_LT(std::abs(static_cast<long>(::timegm(&parsed) - now)), 5L) << date;
+    }
+}
+
+TEST_F(Server, of_writers_racing_from_one_version_exactly_one_wins) {
+    start();
+    auto amina = signIn("amina");
+    const std::string node = "/Lobby5/Race/Game/player_Winer.json?auth=" + amina.token;
+    for (int round = 0; round < 5; ++round) {
+        std::string etag = "null_etag";
+        if (round > 0) etag = http->Get(node, {{"X-Firebase-ETag", "true"}})->get_header_value("ETag");
+        std::atomic<int> won{0}, refused{0};
+        std::vector<std::thread> writers;
+        for (int w = 0; w < 8; ++w) {
+            writers.emplace_back([&, w] {
+                httplib::Client client("127.0.0.1", db->port());
+                httplib::Request req;
+                req.method = "PUT";
+                req.path = node;
+                req.body = R"({"WinerName":"p)" + std::to_string(round) + "-" + std::to_string(w) + "\"}";
+                req.headers = {{"if-match", etag}};
+                auto res = client.send(req);
+                if (res && res->status == 200) ++won;
+                if (res && res->status == 412) ++refused;
+            });
+        }
+        for (auto& t : writers) t.join();
+        EXPECT_EQ(won.load(), 1) << "round " << round;
+        EXPECT_EQ(refused.load(), 7) << "round " << round;
+    }
+}
