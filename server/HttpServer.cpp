@@ -167,17 +167,27 @@ public:
 
     // Runs on the connection's strand: the first event is queued before any
     // event the sink posts to that strand, so the order holds.
-    void start() {
+    // A stream the rules refuse is answered 401 and its connection closed.
+    void start(const Store::ReadGuard& allowed) {
         stream_.expires_never();
         std::string first;
         std::weak_ptr<StreamSession> weak = weak_from_this();
         auto executor = stream_.get_executor();
-        id_ = server_->store.watch(
+        bool watching = server_->store.watch(
             path_,
             [weak, executor](const std::shared_ptr<const std::string>& text) {
                 if (auto self = weak.lock()) asio::post(executor, [self, text] { self->enqueue(text); });
             },
-            first);
+            first, id_, allowed);
+        if (!watching) {
+            Log::info("sahm-db: GET " + path_.str() + " denied");
+            std::string body = errorBody("Permission denied");
+            pushRaw("HTTP/1.1 401 Unauthorized\r\nContent-Type: application/json; charset=utf-8\r\nDate: " + httpDate() +
+                    "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+            closeWhenSent_ = true;
+            flush();
+            return;
+        }
         pushRaw("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\nDate: " + httpDate() +
                 "\r\nTransfer-Encoding: chunked\r\n\r\n");
         enqueue(std::make_shared<const std::string>(std::move(first)));
@@ -218,7 +228,7 @@ private:
                               self->writing_ = false;
                               self->backlog_ -= written;
                               self->inFlight_.clear();
-                              if (ec) {
+                              if (ec || (self->closeWhenSent_ && self->pending_.empty())) {
                                   self->close();
                                   return;
                               }
@@ -271,6 +281,7 @@ private:
     size_t backlog_ = 0;
     bool writing_ = false;
     bool closed_ = false;
+    bool closeWhenSent_ = false;
     std::chrono::steady_clock::time_point writeStarted_;
     std::array<char, 512> readBuffer_{};
 };
@@ -396,22 +407,22 @@ private:
         const Path& path = *target.path;
         auto method = req.method();
         if (method == http::verb::get) {
-            if (!server_->rules.canRead(path, uid)) {
-                deny(req, "GET", path);
-                return;
-            }
+            const db::Rules& rules = server_->rules;
+            Store::ReadGuard allowed = [&rules, &path, &uid](const db::Node* root) { return rules.canRead(path, uid, root); };
             auto accept = req[http::field::accept];
             if (accept.find("text/event-stream") != beast::string_view::npos) {
-                std::make_shared<StreamSession>(std::move(stream_), server_, path)->start();
+                std::make_shared<StreamSession>(std::move(stream_), server_, path)->start(allowed);
                 return;
             }
             bool versioned = beast::iequals(req["X-Firebase-ETag"], "true");
-            auto status = target.silent ? http::status::no_content : http::status::ok;
-            server_->store.read(path, versioned, [&](Store::Value value) {
-                Response res = answer(req, status, std::move(value.text));
-                if (versioned) res.set(http::field::etag, value.version);
-                send(std::move(res));
-            });
+            auto value = server_->store.read(path, versioned, allowed);
+            if (!value) {
+                deny(req, "GET", path);
+                return;
+            }
+            Response res = answer(req, target.silent ? http::status::no_content : http::status::ok, std::move(value->text));
+            if (versioned) res.set(http::field::etag, value->version);
+            send(std::move(res));
             return;
         }
         if (method != http::verb::put && method != http::verb::patch && method != http::verb::delete_) {
@@ -446,12 +457,17 @@ private:
             }
             write.data = std::move(*value);
         }
-        for (const auto& written : targets) {
-            if (!server_->rules.canWrite(written, uid)) {
-                deny(req, std::string(req.method_string()), written);
-                return;
+        // Which path the rules refused, told by the guard under the store's lock, logged after it.
+        auto refusedAt = std::make_shared<std::optional<Path>>();
+        Store::WriteGuard allowed = [rules = &server_->rules, uid, targets, refusedAt](const db::RuleData& data) {
+            for (const auto& written : targets) {
+                if (!rules->canWrite(written, uid, data)) {
+                    *refusedAt = written;
+                    return false;
+                }
             }
-        }
+            return true;
+        };
         std::string echo = write.kind == db::Write::Kind::Remove ? "null" : db::dump(write.data);
         auto status = target.silent ? http::status::no_content : http::status::ok;
         auto res = std::make_shared<Response>(answer(req, status, std::move(echo)));
@@ -460,11 +476,19 @@ private:
         auto executor = stream_.get_executor();
         auto version = req.version();
         bool keepAlive = req.keep_alive();
+        std::string methodName(req.method_string());
         server_->store.write(
             write,
-            [self = shared_from_this(), executor, res, failed, version, keepAlive](Store::Outcome outcome) {
-                asio::post(executor, [self, res, failed, version, keepAlive, outcome = std::move(outcome)]() mutable {
+            [self = shared_from_this(), executor, res, failed, version, keepAlive, refusedAt,
+             methodName](Store::Outcome outcome) {
+                asio::post(executor, [self, res, failed, version, keepAlive, refusedAt, methodName,
+                                      outcome = std::move(outcome)]() mutable {
                     using Kind = Store::Outcome::Kind;
+                    if (outcome.kind == Kind::Denied) {
+                        Log::info("sahm-db: " + methodName + " " + (*refusedAt ? (*refusedAt)->str() : "?") + " denied");
+                        self->send(answer(version, keepAlive, http::status::unauthorized, errorBody("Permission denied")));
+                        return;
+                    }
                     if (outcome.kind == Kind::Conflict) {
                         Response refused = answer(version, keepAlive, http::status::precondition_failed,
                                                   std::move(outcome.current.text));
@@ -475,7 +499,7 @@ private:
                     self->send(std::move(outcome.kind == Kind::Saved ? *res : *failed));
                 });
             },
-            ifMatch);
+            ifMatch, allowed);
     }
 
     // Checks keys and depth as the hosted database does; fills the paths a merge writes.

@@ -261,7 +261,7 @@ TEST_F(Server, a_rules_file_replaces_the_built_in_rules_and_a_bad_one_stops_the_
     EXPECT_EQ(get("/Scratch/x.json"), "1");
     EXPECT_EQ(put("/Lobby5/x.json", "1", signIn("amina").token), 401);
 
-    writeFile(rules + "/bad.json", R"json({"rules": {".read": "data.child('x').exists()"}})json");
+    writeFile(rules + "/bad.json", R"json({"rules": {".read": "data.getPriority() === null"}})json");
     auto [code, out] = runToEnd("--port 0 --data " + folderFor("other") + " --rules " + rules + "/bad.json");
     EXPECT_EQ(code, 1);
     EXPECT_NE(out.find("bad.json"), std::string::npos) << out;
@@ -499,4 +499,79 @@ TEST_F(Server, of_writers_racing_from_one_version_exactly_one_wins) {
         EXPECT_EQ(won.load(), 1) << "round " << round;
         EXPECT_EQ(refused.load(), 7) << "round " << round;
     }
+}
+
+TEST_F(Server, the_shipped_rules_let_players_touch_rooms_new_reports_and_their_own_backup_only) {
+    folder = folderFor("data");
+    std::string seeds = folderFor("seeds");
+    writeFile(seeds + "/root.json", R"({"chabakaData":{"level":[{"chabaka":[{"Name":"g0"}]}]},"Firebase_Controller":{"Version":12},)"
+                                    R"("Lobby5":{"Rome":{"Game":{"roomInfo":{"Name":"Rome"}}}},"Error":{"omar_1":{"Email":"o"}}})");
+    start({"--seed", seeds + "/root.json"});
+    auto amina = signIn("amina");
+    auto omar = signIn("omar");
+    struct Case {
+        const Session* who;  // nullptr: a visitor
+        const char* method;
+        std::string path, body;
+        int status;
+    };
+    const std::string mine = "/New_Data_Saved/" + amina.uid, theirs = "/New_Data_Saved/" + omar.uid;
+    const Case cases[] = {
+        {nullptr, "GET", "/chabakaData/level/0.json", "", 200},
+        {nullptr, "GET", "/Firebase_Controller.json", "", 200},
+        {&amina, "PUT", "/chabakaData/level/0.json", "{}", 401},
+        {&amina, "PATCH", "/Firebase_Controller.json", R"({"Version":13})", 401},
+        {&amina, "DELETE", "/Firebase_Controller.json", "", 401},
+        {nullptr, "GET", "/Lobby5.json", "", 401},
+        {&amina, "GET", "/Lobby5.json", "", 200},
+        {&amina, "PUT", "/Lobby5/Paris/Game/roomInfo.json", R"({"Name":"Paris"})", 200},
+        {&amina, "PATCH", "/Lobby5/Rome.json", R"({"Chat/Messages/0":"amina_hi"})", 200},
+        {&amina, "PATCH", "/Lobby5.json", R"({"Oslo/Game/roomInfo/Name":"Oslo"})", 200},
+        {&amina, "DELETE", "/Lobby5/Paris.json", "", 200},
+        {nullptr, "PUT", "/Lobby5/Paris/Game/roomInfo.json", R"({"Name":"Paris"})", 401},
+        {&amina, "PUT", "/Lobby5.json", R"({"Mine":{"Game":1}})", 401},
+        {&amina, "DELETE", "/Lobby5.json", "", 401},
+        {&amina, "PATCH", "/.json", R"({"Lobby5":null})", 401},
+        {&amina, "PUT", "/Error/amina_3_12_5.json", R"({"Email":"a"})", 200},
+        {&amina, "PATCH", "/Error.json", R"({"amina_4_1_1":{"Email":"a"}})", 200},
+        {&amina, "PUT", "/Error/omar_1.json", R"({"Email":"forged"})", 401},
+        {&amina, "PUT", "/Error/omar_1/Email.json", R"("forged")", 401},
+        {&amina, "DELETE", "/Error/omar_1.json", "", 401},
+        {&amina, "PUT", "/Error/amina_5_0_0.json", "null", 401},
+        {&amina, "DELETE", "/Error.json", "", 401},
+        {&amina, "PUT", "/Error.json", R"({"x":{"Email":"a"}})", 401},
+        {&amina, "GET", "/Error.json", "", 401},
+        {nullptr, "PUT", "/Error/visitor_1.json", R"({"Email":"v"})", 401},
+        {&amina, "PUT", mine + ".json", R"({"levelInfos":[{"chabakaInfos":[]}]})", 200},
+        {&amina, "GET", mine + ".json", "", 200},
+        {&amina, "GET", theirs + ".json", "", 401},
+        {&amina, "PUT", theirs + "/levelInfos.json", "[]", 401},
+        {&amina, "DELETE", theirs + ".json", "", 401},
+        {&amina, "GET", "/New_Data_Saved.json", "", 401},
+        {&amina, "PUT", "/Elsewhere.json", "1", 401},
+    };
+    for (const auto& c : cases) {
+        httplib::Request req;
+        req.method = c.method;
+        req.path = c.path + (c.who ? "?auth=" + c.who->token : "");
+        req.body = c.body;
+        auto res = http->send(req);
+        ASSERT_TRUE(res) << c.method << " " << c.path;
+        EXPECT_EQ(res->status, c.status) << (c.who ? c.who->uid : "visitor") << " " << c.method << " " << c.path << " "
+                                         << c.body << " -> " << res->body;
+    }
+    EXPECT_EQ(get("/Error/omar_1/Email.json"), "<401>");
+    auto lobby = Json::parse(get("/Lobby5.json", amina.token));
+    EXPECT_TRUE(lobby.contains("Rome") && lobby.contains("Oslo") && !lobby.contains("Paris")) << lobby.dump();
+
+    // A stream is a read like any other.
+    int fd = connectTo(db->port());
+    ASSERT_GE(fd, 0);
+    std::string request = "GET " + theirs + ".json?auth=" + amina.token +
+                          " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/event-stream\r\n\r\n";
+    ASSERT_EQ(::write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+    std::string got;
+    EXPECT_TRUE(readUntil(fd, got, "Permission denied"));
+    EXPECT_EQ(got.rfind("HTTP/1.1 401", 0), 0u) << got;
+    ::close(fd);
 }
