@@ -1,5 +1,7 @@
 #include "server/HttpServer.h"
 
+#include "server/Request.h"
+
 #include "platform/db/EventStream.h"
 #include "platform/engine/Log.h"
 #include "platform/net/Encoding.h"
@@ -36,82 +38,6 @@ std::string errorBody(std::string_view message) {
     Json body = Json::object();
     body["error"] = std::string(message);
     return db::dump(body);
-}
-
-// Percent-escapes only: '+' is a plus sign in a path.
-std::optional<std::string> percentDecode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size()) return std::nullopt;
-        auto hex = [](char c) -> int {
-            if (c >= '0' && c <= '9') return c - '0';
-            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-            return -1;
-        };
-        int hi = hex(text[i + 1]), lo = hex(text[i + 2]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-    }
-    return out;
-}
-
-struct Target {
-    bool signIn = false;
-    std::optional<Path> path;
-    std::string problem;  // a bad path: 400
-    bool notFound = false;
-    std::optional<std::string> auth;
-    bool silent = false;
-};
-
-Target parseTarget(std::string_view target) {
-    Target out;
-    size_t question = target.find('?');
-    std::string_view rawPath = target.substr(0, question);
-    if (question != std::string_view::npos) {
-        auto fields = net::formDecode(target.substr(question + 1));
-        out.auth = net::formValue(fields, "auth");
-        out.silent = net::formValue(fields, "print") == std::optional<std::string>("silent");
-    }
-    if (rawPath == "/auth/local") {
-        out.signIn = true;
-        return out;
-    }
-    constexpr std::string_view suffix = ".json";
-    if (rawPath.empty() || rawPath.front() != '/' || rawPath.size() < suffix.size() ||
-        rawPath.substr(rawPath.size() - suffix.size()) != suffix) {
-        out.notFound = true;
-        return out;
-    }
-    rawPath.remove_suffix(suffix.size());
-    Path path;
-    // Split before decoding: an escaped '/' stays inside its key and makes it invalid.
-    size_t start = 1;
-    while (start <= rawPath.size()) {
-        size_t end = rawPath.find('/', start);
-        if (end == std::string_view::npos) end = rawPath.size();
-        std::string_view segment = rawPath.substr(start, end - start);
-        bool last = end == rawPath.size();
-        if (!(segment.empty() && last)) {
-            auto key = percentDecode(segment);
-            std::string why = key ? db::keyProblem(*key) : "has a broken escape";
-            if (!why.empty()) {
-                out.problem = "Invalid path: key " + why;
-                return out;
-            }
-            path = path.child(std::move(*key));
-        }
-        start = end + 1;
-    }
-    out.path = std::move(path);
-    return out;
 }
 
 // The answer's Date header (IMF-fixdate), spelt without the locale.
@@ -450,7 +376,7 @@ private:
                 reply(req, http::status::bad_request, errorBody("Invalid data; couldn't parse JSON object, array, or value."));
                 return;
             }
-            why = checkValue(path, *value, method == http::verb::patch, targets);
+            why = checkWrite(path, *value, method == http::verb::patch, targets);
             if (!why.empty()) {
                 reply(req, http::status::bad_request, errorBody(why));
                 return;
@@ -500,31 +426,6 @@ private:
                 });
             },
             ifMatch, allowed);
-    }
-
-    // Checks keys and depth as the hosted database does; fills the paths a merge writes.
-    static std::string checkValue(const Path& path, const Json& value, bool merge, std::vector<Path>& targets) {
-        if (!merge) {
-            auto stored = db::store(value, path.size() < db::maxDepth ? db::maxDepth - path.size() : 0);
-            return stored.problem.empty() ? std::string() : "Invalid data; the value " + stored.problem;
-        }
-        if (!value.is_object()) return "Invalid data; a PATCH needs a JSON object";
-        targets.clear();
-        std::vector<Path> relatives;
-        for (auto it = value.begin(); it != value.end(); ++it) {
-            std::string why;
-            auto rel = Path::parse(it.key(), &why);
-            if (!rel || rel->isRoot()) return "Invalid data; " + (rel ? std::string("an empty child path") : why);
-            for (const auto& other : relatives) {
-                if (other.contains(*rel) || rel->contains(other)) return "Invalid data; \"" + it.key() + "\" overlaps another path";
-            }
-            size_t depth = path.size() + rel->size();
-            auto stored = db::store(it.value(), depth < db::maxDepth ? db::maxDepth - depth : 0);
-            if (!stored.problem.empty()) return "Invalid data; the value of \"" + it.key() + "\" " + stored.problem;
-            relatives.push_back(*rel);
-            targets.push_back(path.joined(*rel));
-        }
-        return {};
     }
 
     void deny(const Request& req, const std::string& method, const Path& path) {

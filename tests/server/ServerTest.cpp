@@ -575,3 +575,52 @@ TEST_F(Server, the_shipped_rules_let_players_touch_rooms_new_reports_and_their_o
     EXPECT_EQ(got.rfind("HTTP/1.1 401", 0), 0u) << got;
     ::close(fd);
 }
+
+TEST_F(Server, nothing_deeper_than_a_snapshot_can_hold_is_taken_and_the_deepest_allowed_survives_a_restart) {
+    start();
+    auto amina = signIn("amina");
+    const std::string backup = "/New_Data_Saved/" + amina.uid;  // 2 keys
+    auto keys = [](int from, int count) {
+        std::string out;
+        for (int i = from; i < from + count; ++i) out += (out.empty() ? "" : "/") + std::string("k") + std::to_string(i);
+        return out;
+    };
+    auto nested = [](int levels) {
+        std::string out = "1";
+        for (int i = 0; i < levels; ++i) out = R"({"n":)" + out + "}";
+        return out;
+    };
+    struct Case {
+        const char* label;
+        const char* method;
+        std::string target, body;
+        int status;
+    };
+    const Case cases[] = {
+        {"a key 40 levels deep inside a PATCH", "PATCH", backup + ".json", R"({")" + keys(0, 40) + R"(":1})", 400},
+        {"a PATCH key one level too deep", "PATCH", backup + ".json", R"({")" + keys(0, 31) + R"(":1})", 400},
+        {"a PATCH value one level too deep", "PATCH", backup + ".json", R"({")" + keys(0, 29) + R"(":)" + nested(2) + "}", 400},
+        {"a URL one level too deep", "PUT", backup + "/" + keys(0, 31) + ".json", "1", 400},
+        {"a URL one level too deep, read", "GET", backup + "/" + keys(0, 31) + ".json", "", 400},
+        {"a value one level too deep", "PUT", backup + "/" + keys(0, 20) + ".json", nested(11), 400},
+        {"the deepest PATCH key", "PATCH", backup + ".json", R"({")" + keys(0, 30) + R"(":"deepest"})", 200},
+        {"the deepest nesting", "PUT", backup + "/b.json", nested(29), 200},
+    };
+    for (const auto& c : cases) {
+        httplib::Request req;
+        req.method = c.method;
+        req.path = c.target + "?auth=" + amina.token;
+        req.body = c.body;
+        auto res = http->send(req);
+        ASSERT_TRUE(res) << c.label;
+        EXPECT_EQ(res->status, c.status) << c.label << " -> " << res->body;
+    }
+    std::string before = get(backup + ".json", amina.token);
+    ASSERT_NE(before.find("deepest"), std::string::npos);
+    // A clean stop writes a snapshot of all of it; the server must load it again.
+    restart(false);
+    EXPECT_TRUE(fs::exists(folder + "/database-1.json"));
+    EXPECT_EQ(get(backup + ".json", amina.token), before);
+    restart(true);
+    EXPECT_EQ(get(backup + ".json", amina.token), before);
+}
