@@ -203,7 +203,7 @@ public:
                 const Node* node = impl->tree.find(path);
                 result.ok = true;
                 result.snapshot = Snapshot{path.key(), node != nullptr, text(node)};
-                result.version = version(node);
+                result.version = versionOfText(result.snapshot.json);
             }
             impl->finishing.push_back([done, result](bool) {
                 if (done) completions().post([done, result] { done(result); });
@@ -229,12 +229,12 @@ public:
                        } else if (!impl->allowed(true, write.path, uid)) {
                            Log::info("database: write of " + write.path.str() + " denied");
                            result.error = denied;
-                       } else if (std::string now = version(node); now != expected) {
+                       } else if (std::string now = text(node), nowVersion = versionOfText(now); nowVersion != expected) {
                            // The current value answers a conflict only for a client that may read it.
                            if (impl->allowed(false, write.path, uid)) {
                                result.status = Commit::Conflict;
-                               result.current = Snapshot{write.path.key(), node != nullptr, text(node)};
-                               result.version = std::move(now);
+                               result.current = Snapshot{write.path.key(), node != nullptr, std::move(now)};
+                               result.version = std::move(nowVersion);
                            } else {
                                Log::info("database: read of " + write.path.str() + " denied");
                                result.error = denied;
@@ -245,7 +245,7 @@ public:
                                const Node* written = impl->tree.find(write.path);
                                result.status = Commit::Committed;
                                result.current = Snapshot{write.path.key(), written != nullptr, text(written)};
-                               result.version = version(written);
+                               result.version = versionOfText(result.current.json);
                            }
                        }
                        impl->finishing.push_back([done, result](bool saved) mutable {

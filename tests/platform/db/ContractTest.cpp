@@ -344,14 +344,11 @@ std::optional<std::string> increment(const db::Snapshot& current) {
 
 }  // namespace
 
-// Conditional requests need a server that names versions; one that does not
-// yet is reported as a skip rather than a failure of the client.
-#define REQUIRE_VERSIONS()                                                                          \
-    do {                                                                                            \
-        auto probe = versionedNow(lobby(amina));                                                    \
-        if (GetParam() == "rest" && probe.error == "the database named no version")                 \
-            GTEST_SKIP() << "this sahm-db names no versions";                                       \
-        ASSERT_TRUE(probe.ok) << probe.error;                                                       \
+// Every backend names versions: a probe that fails says why at once.
+#define REQUIRE_VERSIONS()                                \
+    do {                                                  \
+        auto probe = versionedNow(lobby(amina));          \
+        ASSERT_TRUE(probe.ok) << probe.error;             \
     } while (false)
 
 TEST_P(Contract, create_only_writes_let_exactly_one_creator_through) {
