@@ -327,10 +327,27 @@ const char* nestedTooDeep = "is nested deeper than 32 levels";
 // --- text --------------------------------------------------------------
 
 void appendEscaped(std::string_view value, std::string& out) {
+    // One branch-free look at every byte tells the common case: nothing to
+    // escape and nothing past ASCII.
+    unsigned high = 0, special = 0;
+    for (char ch : value) {
+        auto c = static_cast<unsigned char>(ch);
+        high |= c & 0x80u;
+        special |= static_cast<unsigned>(c < 0x20) | static_cast<unsigned>(c == '"') | static_cast<unsigned>(c == '\\');
+    }
     // Text that is not UTF-8 is written as the Json writer does, with
     // replacement characters.
-    if (!simdjson::validate_utf8(value.data(), value.size())) {
+    if (high && !simdjson::validate_utf8(value.data(), value.size())) {
         out += dump(Json(std::string(value)));
+        return;
+    }
+    size_t at = out.size();
+    if (!special) {
+        out.resize(at + value.size() + 2);
+        char* to = out.data() + at;
+        to[0] = '"';
+        if (!value.empty()) std::memcpy(to + 1, value.data(), value.size());
+        to[value.size() + 1] = '"';
         return;
     }
     out += '"';
