@@ -52,4 +52,14 @@ std::string normalizeEmail(std::string_view email);
 // longer than 100 bytes); empty when it can. Both the game and sahm-db apply it.
 std::string_view profileProblem(std::string_view displayName, std::string_view email);
 
+// What a problem of profileProblem means, for a player or a client's developer.
+std::string_view profileProblemText(std::string_view problem);
+
+// The field of a local sign-in that carries the profile's secret: answered once, when
+// the server makes it at an e-mail's first sign-in, and presented at every later one.
+inline constexpr const char* profileSecretField = "profileSecret";
+
+// `count` bytes from the system's cryptographic random source; nothing when it fails.
+std::optional<std::string> randomBytes(size_t count);
+
 }  // namespace sahm::auth
