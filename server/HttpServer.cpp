@@ -496,7 +496,7 @@ private:
         if (admission.outcome == Outcome::Refused) {
             Log::info("sahm-db: a local sign-in without its profile's secret was refused");
             reply(req, http::status::forbidden,
-                  errorBody("This e-mail's profile belongs to the device that made it: sign in there, "
+                  errorBody("This e-mail's profile belongs to another device: sign in there, "
                             "or ask the server's owner to reset it"));
             return;
         }

@@ -60,7 +60,7 @@ protected:
 };
 
 constexpr const char* refusal =
-    "\n\nError code = 403 Message = This e-mail's profile belongs to the device that made it: sign in there, "
+    "\n\nError code = 403 Message = This e-mail's profile belongs to another device: sign in there, "
     "or ask the server's owner to reset it";
 
 }  // namespace

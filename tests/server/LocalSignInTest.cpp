@@ -78,7 +78,7 @@ TEST_F(LocalSignIn, a_profile_is_held_by_the_device_that_made_it_until_the_owner
     for (const auto& [email, given] : strangers) {
         Answer taken = signIn(email, given);
         EXPECT_EQ(taken.status, 403) << email << " / " << given;
-        EXPECT_EQ(taken.body["error"], "This e-mail's profile belongs to the device that made it: sign in there, "
+        EXPECT_EQ(taken.body["error"], "This e-mail's profile belongs to another device: sign in there, "
                                        "or ask the server's owner to reset it");
     }
     EXPECT_EQ(post(Json{{"email", "amina@example.org"}, {"profileSecret", 7}}.dump()).status, 400);

@@ -50,7 +50,7 @@ public:
                 secret = "secret-" + std::to_string(++minting);
             } else if (presented != secret) {
                 res.status = 403;
-                res.set_content(R"({"error":"This e-mail's profile belongs to the device that made it"})", "application/json");
+                res.set_content(R"({"error":"This e-mail's profile belongs to another device"})", "application/json");
                 return;
             }
             User user = authority.signIn(name, email, minutes(20));
@@ -159,7 +159,7 @@ TEST_F(LocalProfiles, a_lan_profile_is_kept_by_the_device_that_made_it) {
     ASSERT_TRUE(stranger.error);
     EXPECT_EQ(stranger.error->kind, AuthError::Kind::Service);
     EXPECT_EQ(stranger.error->code, 403);
-    EXPECT_EQ(stranger.error->message, "This e-mail's profile belongs to the device that made it");
+    EXPECT_EQ(stranger.error->message, "This e-mail's profile belongs to another device");
     EXPECT_FALSE(files::exists(secretsFile("other")));
 
     // After the owner's reset the next device to sign in holds the profile, with the same id.
