@@ -16,8 +16,8 @@ struct User {
 
 // Issues and checks the tokens of the local provider, in-process for offline play
 // and inside sahm-db for a LAN. A player's id depends only on the secret and the
-// lower-cased e-mail, so signing in again (or on another device of the same LAN)
-// finds the same progress.
+// lower-cased e-mail, so signing in again finds the same progress, and so does a
+// profile that the server's owner has reset for a player's new device.
 class LocalProfileAuthority {
 public:
     explicit LocalProfileAuthority(std::string secret);

@@ -155,6 +155,22 @@ TEST_F(LocalSignIn, sign_ins_that_break_the_profile_rules_are_refused_with_400_a
     EXPECT_EQ(signIn(std::string(242, 'a') + "@example.org").status, 200) << "254 bytes is still an e-mail";
 }
 
+TEST_F(LocalSignIn, damaged_profile_secrets_stop_the_start_rather_than_open_every_profile) {
+    start();
+    ASSERT_EQ(signIn("amina@example.org").status, 200);
+    ASSERT_EQ(db.stop(), 0);
+    const std::string file = folder / "profiles.json";
+    std::string good = readAll(file);
+    for (const std::string& damaged : std::vector<std::string>{good.substr(0, good.size() / 2), "[]",
+                                       R"({"profiles":{"amina@example.org":{"salt":"00","hash":"11"}}})"}) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
+        auto [code, out] = runToEnd("--port 0 --data " + folder.path());
+        EXPECT_EQ(code, 1) << damaged;
+        EXPECT_NE(out.find("move it away"), std::string::npos) << out;
+        EXPECT_EQ(readAll(file), damaged);
+    }
+}
+
 TEST(LocalSignInCommandLine, reset_profile_needs_one_email_and_no_serving_option) {
     TempFolder folder("reset");
     for (const std::string& args : std::vector<std::string>{"reset-profile", "reset-profile --data " + folder.path(),
