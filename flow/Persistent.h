@@ -10,7 +10,6 @@
 #include "records/Room.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -168,19 +167,5 @@ private:
     // The bytes last written, so a save that would write them again is skipped.
     std::string lastSavedProgress_;
 };
-
-// Quits the application: the front-end installs what quitting means.
-namespace application {
-void setQuitHandler(std::function<void()> handler);
-void quit();
-bool quitRequested();
-
-// Opens a link (the store page, a sibling app) in the browser. The handler is
-// the system browser, which takes only http(s) addresses, unless the front-end
-// or a test installs another; an empty one restores it. False when refused.
-using LinkOpener = std::function<bool(const std::string& url)>;
-void setOpenURLHandler(LinkOpener handler);
-bool openURL(const std::string& url);
-}  // namespace application
 
 }  // namespace sahm
