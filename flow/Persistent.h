@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/engine/Component.h"
+#include "platform/engine/Coroutine.h"
 #include "platform/engine/Handles.h"
 #include "records/Catalogue.h"
 #include "records/FirebaseController.h"
@@ -106,14 +107,18 @@ public:
 
     void Awake() override;
     void Start() override;
+    void OnDisable() override;
     void OnDestroy() override;
 
     void Passe();
     void Play();
     void Quit();
 
-    // Local files.
+    // Local files. The progress save is asked for after every check; the ones
+    // asked for within one frame are written once, at the end of that frame.
     void SaveDataSavedInGame();
+    // Writes an asked-for progress save now (leaving the game, tearing down).
+    void FlushDataSaved();
     void SaveChabakaToGame();
     void Load_Rooms_Played();
     void Delete_Old_Rooms_Played();
@@ -157,6 +162,11 @@ private:
     };
     std::vector<std::vector<SavedGridText>> savedGridTexts_;
     std::string progressText();
+    Task flushAtEndOfFrame();
+    bool progressSaveAsked_ = false;
+    bool progressFlushStarted_ = false;
+    // The bytes last written, so a save that would write them again is skipped.
+    std::string lastSavedProgress_;
 };
 
 // Quits the application: the front-end installs what quitting means.
