@@ -115,9 +115,7 @@ Task StageManager::ScoreLast() {
         co_await NextFixedStep{};
     }
     if (ScoreValue >= 100) {
-        Invoke([self = Ref<StageManager>(this)] {
-            if (StageManager* s = self.get()) s->UnlockNextLevel();
-        }, 1.0);
+        Invoke([this] { UnlockNextLevel(); }, 1.0);
     } else {
         showAd();
     }
@@ -130,9 +128,7 @@ void StageManager::UnlockNextLevel() {
     }
     if (Demarage::shared(engine()).Sound == 0)
         if (AudioSource* s = source.get()) s->PlayOneShot(clip3);
-    Invoke([self = Ref<StageManager>(this)] {
-        if (StageManager* s = self.get()) s->AdsAfterSameTime();
-    }, 1.5);
+    Invoke([this] { AdsAfterSameTime(); }, 1.5);
 }
 
 void StageManager::AdsAfterSameTime() {
