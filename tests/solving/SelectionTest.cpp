@@ -190,3 +190,25 @@ TEST_F(BoardFixture, a_picture_in_a_question_cell_passes_its_tap_to_the_question
     EXPECT_EQ(board->selectedQuestion(), &question(1));
     EXPECT_TRUE(keyboardShown());
 }
+
+TEST_F(BoardFixture, the_selected_question_is_marked_on_the_board_and_shown_in_full_over_its_answer) {
+    open(smallGrid());
+    GameObject* mark = engine.Find("Game/GrandChabakaPanel/SelectedClueMark");
+    GameObject* clue = engine.Find("Game/GrandChabakaPanel/TashihPanel/Clue");
+    ASSERT_TRUE(mark && clue);
+    ASSERT_TRUE(tapQuestion(2));
+    frame();
+    frame();
+    EXPECT_EQ(clue->GetComponent<Text>()->text, shape(question(2).Question_Her));
+    ASSERT_TRUE(mark->activeSelf());
+    const Rect at = question(2).gameObject().transform.worldRect;
+    frame();
+    EXPECT_NEAR(mark->transform.worldRect.x, at.x, 0.5);
+    EXPECT_NEAR(mark->transform.worldRect.width, at.width, 0.5);
+
+    // Closing the entry takes both away.
+    ASSERT_TRUE(tapQuestion(1));
+    frame();
+    EXPECT_FALSE(mark->activeSelf());
+    EXPECT_EQ(clue->GetComponent<Text>()->text, "");
+}
