@@ -25,6 +25,13 @@ class CareauxReponcesManager;
 // for the space between two words of an answer.
 inline const std::string kPreviewPlaceholder = "_ ";
 inline const std::string kPreviewBlank = "  ";
+// The largest board the game builds: a side of more cells, or more cells in all,
+// come only from a damaged or hostile catalogue, and would overflow the layout's
+// sums or build objects without end.
+inline constexpr int32_t kMaxGridSide = 100;
+inline constexpr size_t kMaxGridCells = 10000;
+// Whether a grid's shape lies within those bounds; logs why not when it does not.
+bool gridFitsBoard(const Chabaka& grid);
 
 class InstintiateCareaux : public ComponentOf<InstintiateCareaux> {
 public:

@@ -58,7 +58,15 @@ void Persistent::Start() {
     if (GameObject* panel = FBCP.get()) panel->SetActive(true);
 }
 
+void Persistent::OnDisable() {
+    // The end-of-frame routine stops with the object: write what it would have.
+    progressFlushStarted_ = false;
+    FlushDataSaved();
+}
+
 void Persistent::OnDestroy() {
+    // A save asked for in the last frame of the run still reaches the disk.
+    FlushDataSaved();
     // Components that outlive this one (torn down later in the same frame)
     // must find no instance rather than a freed one.
     ClassWide& wide = shared(engine());

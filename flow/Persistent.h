@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/engine/Component.h"
+#include "platform/engine/Coroutine.h"
 #include "platform/engine/Handles.h"
 #include "records/Catalogue.h"
 #include "records/FirebaseController.h"
@@ -107,13 +108,18 @@ public:
     // --- defined in flow/Persistent.cpp: set-up and the start screen's buttons
     void Awake() override;
     void Start() override;
+    void OnDisable() override;
     void OnDestroy() override;
     void Passe();
     void Play();
     void Quit();
 
     // --- defined in storage/PersistentLocalFiles.cpp: progress, catalogue and room history files
+    // The progress save is asked for after every check; the ones asked for
+    // within one frame are written once, at the end of that frame.
     void SaveDataSavedInGame();
+    // Writes an asked-for progress save now (leaving the game, tearing down).
+    void FlushDataSaved();
     void SaveChabakaToGame();
     void Load_Rooms_Played();
     void Delete_Old_Rooms_Played();
@@ -142,7 +148,7 @@ private:
     // Defined in flow/Persistent.cpp.
     void readBuildSettings();
 
-    // Defined in storage/PersistentLocalFiles.cpp, with the paths they write.
+    // Defined in storage/PersistentLocalFiles.cpp, with the paths and state the saves keep.
     std::string currentRoomPlayedName() const;
 
     std::string savedDataPath;
@@ -158,6 +164,11 @@ private:
     };
     std::vector<std::vector<SavedGridText>> savedGridTexts_;
     std::string progressText();
+    Task flushAtEndOfFrame();
+    bool progressSaveAsked_ = false;
+    bool progressFlushStarted_ = false;
+    // The bytes last written, so a save that would write them again is skipped.
+    std::string lastSavedProgress_;
 };
 
 }  // namespace sahm

@@ -49,6 +49,7 @@ TEST_F(StartScene, starts_with_empty_records_and_shows_the_configuration_loader)
     state->SaveDataSavedInGame();
     state->SaveChabakaToGame();
     state->Save_Rooms_Played();
+    engine.step(0.016);  // the progress save lands at the end of the frame
     for (const char* name : {"CharactersSaved2.json", "chabakaData.json", "Hystorica.json"})
         EXPECT_TRUE(files::exists(folder.file(name))) << name;
 }
