@@ -148,7 +148,7 @@ private:
     // Defined in flow/Persistent.cpp.
     void readBuildSettings();
 
-    // Defined in storage/PersistentLocalFiles.cpp, with the paths they write.
+    // Defined in storage/PersistentLocalFiles.cpp, with the paths and state the saves keep.
     std::string currentRoomPlayedName() const;
 
     std::string savedDataPath;

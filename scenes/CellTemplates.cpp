@@ -50,7 +50,7 @@ TypeCareaux& addType(GameObject& root, std::string role, std::string subKind) {
 // One question: its text catches the tap and carries the question behaviour.
 void addQuestion(GameObject& object, bool withSeparator) {
     // A little room at the sides, so words do not touch the cell's edge.
-    object.transform.sizeDelta = {-6, -2};
+    object.transform.sizeDelta = {-6, 0};
     auto& text = object.AddComponent<Text>();
     // As large as the cell allows, down to a size still read at arm's length,
     // on up to three lines; Arabic fonts keep tall line boxes for vowel marks

@@ -1,6 +1,7 @@
 #include "scenes/GameScene.h"
 
 #include "board/InstintiateCareaux.h"
+#include "board/QuestionKeys.h"
 #include "board/SelectedClue.h"
 #include "extras/Tween_Winer.h"
 #include "flow/Demarage.h"
@@ -189,6 +190,7 @@ BoardPart buildBoardPart(GameObject& parent, Demarage& demarage) {
     selected.preview = preview;
     selected.clueText = Ref<Text>(clueText);
     selected.highlight = mark;
+    panel.AddComponent<QuestionKeys>().board = Ref<InstintiateCareaux>(board);
     part.preview = &preview;
     demarage.TashihPanel = preview;
 

@@ -49,6 +49,7 @@ TEST_F(StartScene, starts_with_empty_records_and_shows_the_configuration_loader)
     state->SaveDataSavedInGame();
     state->SaveChabakaToGame();
     state->Save_Rooms_Played();
+    engine.step(1.0 / 60);  // the progress save asked for is written at the end of the frame
     for (const char* name : {"CharactersSaved2.json", "chabakaData.json", "Hystorica.json"})
         EXPECT_TRUE(files::exists(folder.file(name))) << name;
 }
@@ -81,6 +82,11 @@ TEST_F(StartScene, loading_the_start_scene_again_keeps_the_one_instance_and_its_
     EXPECT_EQ(first->play_Method, Persistent::Play_Method::With_Internet);
     EXPECT_EQ(first->UserName, "Samira");
     EXPECT_EQ(first->chabakaData.level.size(), 7u);
+
+    // Once destroyed, the instance is none rather than a freed object.
+    Destroy(first->gameObject());
+    engine.step(0.016);
+    EXPECT_EQ(Persistent::instance(engine), nullptr);
 }
 
 TEST(PersistentInstances, two_engines_keep_two_separate_games) {
