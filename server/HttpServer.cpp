@@ -398,6 +398,13 @@ private:
         std::string echo = write.kind == db::Write::Kind::Remove ? "null" : db::dump(write.data);
         auto status = target.silent ? http::status::no_content : http::status::ok;
         auto res = std::make_shared<Response>(answer(req, status, std::move(echo)));
+        // A committed conditional write names the node's new version, so the
+        // writer can write on condition again without reading first.
+        if (ifMatch) {
+            res->set(http::field::etag, write.kind == db::Write::Kind::Remove
+                                            ? std::string(db::absentVersion)
+                                            : db::version(db::store(write.data).node.get()));
+        }
         auto failed = std::make_shared<Response>(answer(req, http::status::internal_server_error,
                                                         errorBody("The write could not be saved")));
         auto executor = stream_.get_executor();

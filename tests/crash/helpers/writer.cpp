@@ -57,6 +57,8 @@ int main(int argc, char** argv) {
         state.playerData = progressNumbered(++number);
         saved = false;
         state.SaveDataSavedInGame();
+        // The save asked for lands at the end of the frame, as in the game.
+        engine.step(0.016);
         if (!saved) return 4;
         std::printf("ack %d\n", number);
         std::fflush(stdout);
