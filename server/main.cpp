@@ -44,7 +44,9 @@ bool seedOne(server::Store& store, const db::Path& path, const std::string& file
         return false;
     }
     std::promise<bool> saved;
-    store.write(db::Write{db::Write::Kind::Set, path, std::move(*value)}, [&saved](bool durable) { saved.set_value(durable); });
+    store.write(db::Write{db::Write::Kind::Set, path, std::move(*value)}, [&saved](server::Store::Outcome outcome) {
+        saved.set_value(outcome.kind == server::Store::Outcome::Kind::Saved);
+    });
     if (!saved.get_future().get()) {
         Log::error("sahm-db: the seed " + file + " could not be saved");
         return false;

@@ -46,7 +46,7 @@ protected:
                      std::to_string(i) + R"("}}})";
         }
         rooms += "}";
-        ASSERT_TRUE(writeNow([&](db::WriteDone d) { omar.db->root().child("Lobby5").setJson(rooms, d); }).ok);
+        ASSERT_TRUE(writeNow([&](db::WriteDone d) { omar.db->root().child("Lobby5").update(rooms, d); }).ok);
     }
 
     std::unique_ptr<RestBackend> backend;
