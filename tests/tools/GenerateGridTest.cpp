@@ -256,7 +256,7 @@ TEST(GenerateFill, BothFillsAgreeOnCrossingsRepeatsAndDeadEnds) {
             WordList list;
             list.addText(c.words, "case");
             const WordIndex index(list, 3);
-            FillProblem problem{7, c.slots};
+            FillProblem problem{7, c.slots, {}};
             Random random(1);
             const FillResult result = fill(problem, index, random, FillOptions{});
             ASSERT_EQ(result.filled, c.fillable);

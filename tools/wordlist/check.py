@@ -2,10 +2,16 @@
 """Checks the word and clue list that feeds the grid generator.
 
 Usage: check.py [--no-hunspell] [--stats] [FOLDER]
+       check.py --catalogue FILE...
 
 Every *.tsv file of FOLDER (default: this script's folder) except the
 hunspell review is read. Exit status 0 means the whole list is sound; every
 problem is printed as FILE:LINE: message.
+
+With --catalogue, every grid of each catalogue is read instead: no clue may
+equal, contain or share a root with its own answer or another answer of its
+grid, no two answers of a grid may be forms of one word, and a clue in a
+double or triple clue cell may not be longer than a half cell shows.
 """
 
 import os
@@ -160,6 +166,75 @@ def shared_root(answer, clue):
             if len(key) >= 3 or short or (weak and keys[key]):
                 return key
     return None
+
+
+def same_root(a, b):
+    """Two answers are forms of one word or of one root (رسم and يرسم)."""
+    def keys_of(answer):
+        keys = {}
+        for part in answer.split():
+            for key, weak in root_keys(part).items():
+                keys[key] = keys.get(key, False) or weak
+        return keys
+    ka, kb = keys_of(a), keys_of(b)
+    both_short = len(a.replace(" ", "")) <= 3 and len(b.replace(" ", "")) <= 3
+    for key in sorted(set(ka) & set(kb)):
+        if len(key) >= 3 or (ka[key] and kb[key]) or both_short:
+            return key
+    return None
+
+
+SINGLE_QUESTION_CODES = {"A", "QNA", "QNAA", "QNB", "QNBB"}
+
+
+def question_cells(codes):
+    """Per question of a grid, in question order: the code of its clue cell."""
+    cells = []
+    for code in codes:
+        if code in SINGLE_QUESTION_CODES:
+            cells.append(code)
+        elif code == "B":
+            cells += ["B", "B"]
+        elif code == "C":
+            cells += ["C", "C", "C"]
+    return cells
+
+
+def grid_problems(grid):
+    """What makes one grid clue itself, as messages."""
+    problems = []
+    answers = grid.get("Answer", [])
+    questions = grid.get("Question", [])
+    cells = question_cells(grid.get("TypeCareau", []))
+    count = min(len(cells), len(answers), len(questions))
+    for k in range(count):
+        clue = questions[k]
+        if cells[k] in ("B", "C") and len(clue) > HALF_CELL_CHARS:
+            problems.append(f"clue {clue!r} is longer than {HALF_CELL_CHARS} characters in a half cell")
+        for j in range(count):
+            whose = "its answer" if j == k else "the answer"
+            if gives_away(answers[j], clue):
+                problems.append(f"clue {clue!r} (for {answers[k]}) contains {whose} {answers[j]}")
+            elif shared_root(answers[j], clue):
+                problems.append(f"clue {clue!r} (for {answers[k]}) shares a root with {whose} {answers[j]}")
+        for j in range(k + 1, count):
+            if same_root(answers[k], answers[j]):
+                problems.append(f"answers {answers[k]} and {answers[j]} are forms of one word")
+    return problems
+
+
+def check_catalogue(path):
+    import json
+    with open(path, encoding="utf-8") as f:
+        catalogue = json.load(f)
+    problems = []
+    grids = 0
+    for level_number, level in enumerate(catalogue.get("level", [])):
+        for grid_number, grid in enumerate(level.get("chabaka", [])):
+            grids += 1
+            for p in grid_problems(grid):
+                problems.append(f"{path}: level {level_number} grid {grid_number}: {p}")
+    return grids, problems
 
 
 def defective_spelling(answer):
@@ -380,6 +455,15 @@ def print_stats(entries):
 
 def main(argv):
     args = [a for a in argv if not a.startswith("--")]
+    if "--catalogue" in argv:
+        total = 0
+        for path in args:
+            grids, problems = check_catalogue(path)
+            for p in problems:
+                print(p)
+            print(f"{path}: {grids} grids, {len(problems)} problems")
+            total += len(problems)
+        return 1 if total or not args else 0
     folder = args[0] if args else os.path.dirname(os.path.abspath(__file__))
     problems = []
     entries = read_list(folder, problems)
