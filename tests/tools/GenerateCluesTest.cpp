@@ -23,6 +23,7 @@ TEST(GenerateRoots, CluesThatShareARootOrHoldTheAnswerAreCaught) {
         {"أسعار", "جمع سعر", true},              // a plural by its singular
         {"نم", "فعل أمر من النوم", true},         // a hollow root, short answer
         {"مطار", "مهبط الطائرات", true},          // a hollow root both ways
+        {"دبابيس", "جمع دبوس", true},             // a broken plural repeating a letter
         {"قلم", "مثل القلم", true},               // the answer with its article
         {"بيت لحم", "مدينة اللحم", true},         // one word of a two-word answer
         {"أسد", "اسد الغابة", true},              // hamza seats compared loosely

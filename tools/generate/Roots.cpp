@@ -98,11 +98,16 @@ std::vector<RootKey> rootKeys(std::u32string_view word) {
         for (size_t i = 1; i < b.size(); ++i)
             if (!isWeak(b[i])) skeleton.push_back(b[i]);
         skeleton.erase(std::remove(skeleton.begin(), skeleton.end(), U'ء'), skeleton.end());
-        if (skeleton.size() < 2 || skeleton.size() > 4) continue;
-        const bool weak = skeleton.size() < b.size();
-        auto it = std::find_if(keys.begin(), keys.end(), [&](const RootKey& k) { return k.key == skeleton; });
-        if (it == keys.end()) keys.push_back({skeleton, weak});
-        else it->weak = it->weak || weak;
+        // A broken plural can repeat a root letter (دبوس, دبابيس): once is enough.
+        std::u32string collapsed = skeleton;
+        collapsed.erase(std::unique(collapsed.begin(), collapsed.end()), collapsed.end());
+        for (const std::u32string& form : {skeleton, collapsed}) {
+            if (form.size() < 2 || form.size() > 4) continue;
+            const bool weak = form.size() < b.size();
+            auto it = std::find_if(keys.begin(), keys.end(), [&](const RootKey& k) { return k.key == form; });
+            if (it == keys.end()) keys.push_back({form, weak});
+            else it->weak = it->weak || weak;
+        }
     }
     std::sort(keys.begin(), keys.end());
     return keys;

@@ -14,6 +14,7 @@ grid, no two answers of a grid may be forms of one word, and a clue in a
 double or triple clue cell may not be longer than a half cell shows.
 """
 
+import functools
 import os
 import re
 import shutil
@@ -124,12 +125,13 @@ def gives_away(answer, clue):
     return False
 
 
+@functools.lru_cache(maxsize=None)
 def root_keys(word):
     """The consonant skeletons a word may have as a form of some root.
 
     Each maps to whether weak letters were taken out to reach it: a two-letter
     skeleton found that way is a hollow or defective root (طار, نوم, رعى),
-    not a two-letter word such as من.
+    not a two-letter word such as من. Cached, so callers must not change it.
     """
     w = loose(word)
     bases = {w}
@@ -142,8 +144,11 @@ def root_keys(word):
     for b in sorted(bases):
         skeleton = b[0] + "".join(c for c in b[1:] if c not in WEAK_LETTERS)
         skeleton = skeleton.replace("ء", "")
-        if 2 <= len(skeleton) <= 4:
-            keys[skeleton] = keys.get(skeleton, False) or len(skeleton) < len(b)
+        # A broken plural can repeat a root letter (دبوس, دبابيس): once is enough.
+        collapsed = "".join(c for i, c in enumerate(skeleton) if i == 0 or c != skeleton[i - 1])
+        for form in {skeleton, collapsed}:
+            if 2 <= len(form) <= 4:
+                keys[form] = keys.get(form, False) or len(form) < len(b)
     return keys
 
 
