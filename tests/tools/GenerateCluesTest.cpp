@@ -24,6 +24,9 @@ TEST(GenerateRoots, CluesThatShareARootOrHoldTheAnswerAreCaught) {
         {"نم", "فعل أمر من النوم", true},         // a hollow root, short answer
         {"مطار", "مهبط الطائرات", true},          // a hollow root both ways
         {"دبابيس", "جمع دبوس", true},             // a broken plural repeating a letter
+        {"روايات", "جمع رواية", true},            // a root of weak letters
+        {"صل", "فعل أمر من الوصل", true},         // a first root letter waw
+        {"تلال", "جمع تل", true},                 // the plural of a two-letter word
         {"قلم", "مثل القلم", true},               // the answer with its article
         {"بيت لحم", "مدينة اللحم", true},         // one word of a two-word answer
         {"أسد", "اسد الغابة", true},              // hamza seats compared loosely
@@ -42,7 +45,7 @@ TEST(GenerateRoots, CluesThatShareARootOrHoldTheAnswerAreCaught) {
 
 TEST(GenerateRoots, FormsOfOneWordAreOneRoot) {
     const std::pair<const char*, const char*> same[] = {
-        {"رسم", "يرسم"}, {"مراهق", "مراهقون"}, {"كتاب", "مكتبة"}, {"نم", "نام"}};
+        {"رسم", "يرسم"}, {"مراهق", "مراهقون"}, {"كتاب", "مكتبة"}, {"نم", "نام"}, {"تل", "تلال"}, {"رواية", "روايات"}};
     const std::pair<const char*, const char*> apart[] = {{"كتاب", "قلم"}, {"عام", "سنة"}, {"من", "في"}};
     for (auto [a, b] : same) EXPECT_TRUE(sameRoot(answerForms(a), answerForms(b))) << a << " " << b;
     for (auto [a, b] : apart) EXPECT_FALSE(sameRoot(answerForms(a), answerForms(b))) << a << " " << b;

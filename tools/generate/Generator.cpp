@@ -52,9 +52,9 @@ LevelProfile levelProfile(int level) {
     // width, height, longest, maxGrade, preferredGrade, uncheckedPenalty, twoLetterPenalty,
     // longBonus, longRuns
     static const LevelProfile profiles[] = {
-        {6, 8, 7, 1, 1, 0.6, 1.6, 0.1, 2},   {7, 8, 7, 2, 1, 0.7, 1.4, 0.1, 2},  {7, 9, 8, 2, 2, 0.8, 1.2, 0.15, 3},
-        {8, 10, 8, 3, 2, 0.9, 0.8, 0.15, 4}, {9, 10, 8, 3, 2, 1.0, 0.6, 0.15, 4}, {9, 11, 9, 3, 3, 1.0, 0.5, 0.15, 5},
-        {10, 12, 9, 3, 3, 1.0, 0.4, 0.15, 6},
+        {6, 8, 7, 1, 1, 0.6, 1.6, 0.1, 2},   {7, 8, 7, 2, 1, 0.7, 1.4, 0.15, 3}, {7, 9, 8, 2, 2, 0.8, 1.2, 0.2, 3},
+        {8, 10, 8, 3, 2, 0.9, 0.8, 0.2, 4},  {9, 10, 8, 3, 3, 1.0, 0.6, 0.2, 4}, {9, 11, 9, 3, 3, 1.0, 0.5, 0.2, 5},
+        {10, 12, 9, 3, 3, 1.0, 0.4, 0.2, 7},
     };
     constexpr int count = sizeof(profiles) / sizeof(profiles[0]);
     return profiles[std::clamp(level, 0, count - 1)];

@@ -88,10 +88,23 @@ std::vector<RootKey> rootKeys(std::u32string_view word) {
     for (const auto& b : std::vector<std::u32string>(bases.begin(), bases.end()))
         for (auto s : kSuffixes)
             if (endsWith(b, s) && b.size() - s.size() >= 2) bases.insert(b.substr(0, b.size() - s.size()));
+    std::vector<RootKey> keys;
+    auto add = [&](const std::u32string& key, bool weak) {
+        auto it = std::find_if(keys.begin(), keys.end(), [&](const RootKey& k) { return k.key == key; });
+        if (it == keys.end()) keys.push_back({key, weak});
+        else it->weak = it->weak || weak;
+    };
+    // The stem itself, for roots whose letters are mostly weak (رواية, روايات).
+    for (const auto& b : bases)
+        if (b.size() >= 3) add(U"=" + b, false);
+    // A root whose first letter is waw loses it in some forms (وصل, صل).
+    std::set<std::u32string> assimilated;
+    for (const auto& b : bases)
+        if (b.size() >= 3 && b[0] == U'و') assimilated.insert(b.substr(1));
     for (const auto& b : std::vector<std::u32string>(bases.begin(), bases.end()))
         for (auto d : kDerivations)
             if (startsWith(b, d) && b.size() - d.size() >= 3) bases.insert(b.substr(d.size()));
-    std::vector<RootKey> keys;
+    for (const auto& b : assimilated) add(b, true);
     for (const auto& b : bases) {
         if (b.empty()) continue;
         std::u32string skeleton(1, b[0]);
@@ -101,13 +114,8 @@ std::vector<RootKey> rootKeys(std::u32string_view word) {
         // A broken plural can repeat a root letter (دبوس, دبابيس): once is enough.
         std::u32string collapsed = skeleton;
         collapsed.erase(std::unique(collapsed.begin(), collapsed.end()), collapsed.end());
-        for (const std::u32string& form : {skeleton, collapsed}) {
-            if (form.size() < 2 || form.size() > 4) continue;
-            const bool weak = form.size() < b.size();
-            auto it = std::find_if(keys.begin(), keys.end(), [&](const RootKey& k) { return k.key == form; });
-            if (it == keys.end()) keys.push_back({form, weak});
-            else it->weak = it->weak || weak;
-        }
+        for (const std::u32string& form : {skeleton, collapsed})
+            if (form.size() >= 2 && form.size() <= 4) add(form, form.size() < b.size());
     }
     std::sort(keys.begin(), keys.end());
     return keys;
@@ -141,7 +149,10 @@ ClueForms clueForms(std::string_view clue) {
     const std::u32string text = utf8::decode(clue);
     forms.compact = withoutBlanks(looseLetters(text));
     for (const auto& word : clueWords(text)) {
-        addForms(word, forms.wordForms);
+        std::vector<std::u32string> own;
+        addForms(word, own);
+        forms.wordForms.insert(forms.wordForms.end(), own.begin(), own.end());
+        forms.forms.push_back(std::move(own));
         forms.keys.push_back(rootKeys(word));
     }
     return forms;
@@ -160,11 +171,13 @@ bool givesAway(const AnswerForms& answer, const ClueForms& clue) {
 }
 
 bool sharesRoot(const AnswerForms& answer, const ClueForms& clue) {
-    for (const auto& wordKeys : clue.keys)
-        for (const RootKey& key : wordKeys) {
+    for (size_t w = 0; w < clue.keys.size(); ++w)
+        for (const RootKey& key : clue.keys[w]) {
             const RootKey* mine = find(answer.keys, key.key);
             if (!mine) continue;
-            if (key.key.size() >= 3 || answer.isShort || (key.weak && mine->weak)) return true;
+            if (key.key.size() >= 3 || answer.isShort) return true;
+            // A two-letter clue word that is the collapsed root (تل for تلال) counts too.
+            if (mine->weak && (key.weak || contains(clue.forms[w], key.key))) return true;
         }
     return false;
 }
@@ -174,6 +187,7 @@ bool sameRoot(const AnswerForms& a, const AnswerForms& b) {
         const RootKey* theirs = find(b.keys, key.key);
         if (!theirs) continue;
         if (key.key.size() >= 3 || (key.weak && theirs->weak) || (a.isShort && b.isShort)) return true;
+        if ((key.weak && b.compact == key.key) || (theirs->weak && a.compact == key.key)) return true;
     }
     return false;
 }

@@ -18,7 +18,8 @@ std::u32string looseLetters(std::u32string_view text);
 std::vector<std::u32string> clueWords(std::u32string_view clue);
 
 // The consonant skeletons a word may have as a form of some root, each with
-// whether weak letters were taken out to reach it (a hollow or defective root).
+// whether weak letters were taken out to reach it (a hollow or defective root),
+// and its stem marked with a leading "=" (for roots of mostly weak letters).
 struct RootKey {
     std::u32string key;
     bool weak = false;
@@ -39,6 +40,7 @@ AnswerForms answerForms(std::string_view answer);
 struct ClueForms {
     std::u32string compact;                    // loose, without blanks
     std::vector<std::u32string> wordForms;     // each word with and without its clitic
+    std::vector<std::vector<std::u32string>> forms;  // the same, per word
     std::vector<std::vector<RootKey>> keys;    // per word
 };
 ClueForms clueForms(std::string_view clue);

@@ -138,9 +138,17 @@ def root_keys(word):
     bases |= {w[len(p):] for p in ROOT_PREFIXES if w.startswith(p) and len(w) - len(p) >= 2}
     bases |= {b[:-len(s)] for b in list(bases) for s in ROOT_SUFFIXES
               if b.endswith(s) and len(b) - len(s) >= 2}
+    keys = {}
+    # The stem itself, for roots whose letters are mostly weak (رواية, روايات).
+    for b in bases:
+        if len(b) >= 3:
+            keys["=" + b] = False
+    # A root whose first letter is waw loses it in some forms (وصل, صل).
+    assimilated = {b[1:] for b in bases if b.startswith("و") and len(b) >= 3}
     bases |= {b[len(d):] for b in list(bases) for d in DERIVATION_PREFIXES
               if b.startswith(d) and len(b) - len(d) >= 3}
-    keys = {}
+    for b in sorted(assimilated):
+        keys[b] = True
     for b in sorted(bases):
         skeleton = b[0] + "".join(c for c in b[1:] if c not in WEAK_LETTERS)
         skeleton = skeleton.replace("ء", "")
@@ -165,11 +173,13 @@ def shared_root(answer, clue):
             keys[key] = keys.get(key, False) or weak
     short = len(answer.replace(" ", "")) <= 3
     for w in clue_words(clue):
+        whole = word_forms(w)
         for key, weak in sorted(root_keys(w).items()):
             if key not in keys:
                 continue
-            if len(key) >= 3 or short or (weak and keys[key]):
-                return key
+            # A two-letter clue word that is the collapsed root (تل for تلال) counts too.
+            if len(key) >= 3 or short or (keys[key] and (weak or key in whole)):
+                return key.lstrip("=")
     return None
 
 
@@ -182,10 +192,12 @@ def same_root(a, b):
                 keys[key] = keys.get(key, False) or weak
         return keys
     ka, kb = keys_of(a), keys_of(b)
-    both_short = len(a.replace(" ", "")) <= 3 and len(b.replace(" ", "")) <= 3
+    ca, cb = loose(a.replace(" ", "")), loose(b.replace(" ", ""))
+    both_short = len(ca) <= 3 and len(cb) <= 3
     for key in sorted(set(ka) & set(kb)):
-        if len(key) >= 3 or (ka[key] and kb[key]) or both_short:
-            return key
+        if (len(key) >= 3 or (ka[key] and kb[key]) or both_short or (ka[key] and cb == key)
+                or (kb[key] and ca == key)):
+            return key.lstrip("=")
     return None
 
 
