@@ -187,7 +187,7 @@ TEST(AccessRules, malformed_rules_are_refused_with_the_reason) {
     const char* bad[] = {
         R"({"nope": {}})",
         R"({"rules": {".read": "auth.uid === "}})",
-        R"json({"rules": {".read": "data.exists()"}})json",
+        R"json({"rules": {".read": "data.getPriority() === null"}})json",
         R"({"rules": {".read": 1}})",
         R"({"rules": {"$a": {}, "$b": {}}})",
     };
