@@ -86,7 +86,11 @@ int growDatabase(Generator& generator, std::map<std::string, std::string>& optio
         if (secret->empty()) return fail("the token file " + options["--token-file"] + " is empty");
         token = db::AuthToken{"", *secret, std::chrono::system_clock::now() + std::chrono::hours(24)};
     } else if (options.count("--sign-in")) {
-        auth::LanProfileAuth lan(restOptions.url);
+        // The tool keeps its profile's secret beside the data it runs for, as the
+        // game does, so the server knows it again on the next daily run.
+        auth::LanProfileAuth lan(restOptions.url, options.count("--profile-secrets")
+                                                      ? options["--profile-secrets"]
+                                                      : files::dataFolder() + "/lan_profiles.json");
         auth::User user;
         user.displayName = "sahm-generate";
         user.email = options["--sign-in"];
@@ -135,8 +139,8 @@ int main(int argc, char** argv) {
     }
     static const char* const known[] = {"--words", "--level", "--count", "--seed", "--width", "--height",
                                         "-o", "--levels", "--grids", "--last", "--budget", "--file",
-                                        "--database", "--sign-in", "--token-file"};
-    static const char* const texts[] = {"--words", "-o", "--file", "--database", "--sign-in", "--token-file"};
+                                        "--database", "--sign-in", "--token-file", "--profile-secrets"};
+    static const char* const texts[] = {"--words", "-o", "--file", "--database", "--sign-in", "--token-file", "--profile-secrets"};
     for (const auto& [key, value] : options)
         if (std::find(std::begin(known), std::end(known), key) == std::end(known))
             return fail("unknown option " + key);
