@@ -36,29 +36,20 @@ run_one() {
   [ -d "fuzz/seeds/$name" ] && seeds+=("fuzz/seeds/$name")
   local dict="fuzz/$name.dict"
   [ -f "$dict" ] || dict=fuzz/json.dict
+  local log="$build/crashes/$name.log"
   if "$build/fuzzers/$name" "$corpus" "${seeds[@]}" -dict="$dict" -max_total_time="$seconds" \
-       -timeout=25 -rss_limit_mb=2048 -artifact_prefix="$crashes/" -print_final_stats=1 \
-       >"$build/crashes/$name.log" 2>&1; then
-    echo "fuzz: $name: no crash in ${seconds} s ($(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$build/crashes/$name.log" | grep -o '[0-9]*$' || echo '?') runs)"
+       -timeout=25 -rss_limit_mb=2048 -artifact_prefix="$crashes/" -print_final_stats=1 >"$log" 2>&1; then
+    local runs
+    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')
+    echo "fuzz: $name: no crash in $seconds s ($runs runs)"
   else
-    echo "fuzz: $name FOUND A CRASH; see $build/crashes/$name.log and $crashes/" >&2
-    tail -40 "$build/crashes/$name.log" >&2
+    echo "fuzz: $name FOUND A CRASH; see $log and $crashes/" >&2
+    tail -40 "$log" >&2
     return 1
   fi
 }
+export -f run_one
+export build seconds corpus_root
 
-failed=0
-running=0
-for name in "${names[@]}"; do
-  run_one "$name" &
-  running=$((running + 1))
-  if [ "$running" -ge "$jobs" ]; then
-    wait -n || failed=1
-    running=$((running - 1))
-  fi
-done
-while [ "$running" -gt 0 ]; do
-  wait -n || failed=1
-  running=$((running - 1))
-done
-exit "$failed"
+# xargs runs at most $jobs at once and fails when any run failed.
+printf '%s\n' "${names[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$1"' _ {}
