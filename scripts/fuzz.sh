@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses (build-fuzz/, clang) and runs each for the given
-# number of seconds (default 60), one after the other.
+# number of seconds (default 60).
 #   scripts/fuzz.sh [seconds]
-# Environment: SAHM_FUZZ_JOBS parallel fuzzers at once (default 1);
-# SAHM_FUZZ_ONLY a space-separated list of fuzzer names; SAHM_FUZZ_CORPUS where
-# the corpora grow (default build-fuzz/corpus/NAME). Crashes are left in
-# build-fuzz/crashes/NAME/ and make the script fail.
+# Environment: SAHM_FUZZ_JOBS fuzzers at once (default 1); SAHM_BUILD_JOBS
+# compiles at once (default: every core); SAHM_FUZZ_ONLY a space-separated list
+# of fuzzer names; SAHM_FUZZ_CORPUS where the corpora grow (default
+# build-fuzz/corpus/NAME). Crashes are left in build-fuzz/crashes/NAME/ and make
+# the script fail.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,9 +15,13 @@ jobs="${SAHM_FUZZ_JOBS:-1}"
 build=build-fuzz
 corpus_root="${SAHM_FUZZ_CORPUS:-$PWD/$build/corpus}"
 
+# -O1 with line tables only: quick to build, fast enough to fuzz, and the
+# sanitizers' reports still name every line.
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
   -DSAHM_FUZZ=ON -DSAHM_BUILD_APP=OFF -DSAHM_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --target sahm_fuzzers
+# Only what the fuzzers link is built.
+cmake --build "$build" --target sahm_fuzzers --parallel "${SAHM_BUILD_JOBS:-$(nproc)}"
 
 names=()
 if [ -n "${SAHM_FUZZ_ONLY:-}" ]; then
