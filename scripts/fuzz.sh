@@ -10,6 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+bash scripts/setup.sh
 seconds="${1:-60}"
 jobs="${SAHM_FUZZ_JOBS:-1}"
 build=build-fuzz
