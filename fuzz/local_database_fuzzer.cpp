@@ -1,9 +1,8 @@
-// The local database file, opened as the game opens it at start, and read for
-// its first-level keys as the game does before seeding it.
+// The local database file, opened as the game opens it at start, with the keys
+// at its root that the seeding asks for.
 #include "FuzzSupport.h"
 
 #include "platform/db/LocalDatabase.h"
-#include "storage/GameServices.h"
 
 #include <filesystem>
 
@@ -19,11 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto tree = db::LocalTree::open({file, std::nullopt});
         auto client = tree->connect();
         client->at("chabakaData").get([](const db::ReadResult&) {});
-        // The same bytes, kept where opening cannot move them aside; no shipped
-        // catalogue, so only the reading of the keys is tried.
-        const std::string copy = fuzz::scratchFolder() + "/seeded.json";
-        fuzz::writeScratch(copy, fuzz::text(data, size));
-        seedLocalDatabase(*client, copy, fuzz::scratchFolder() + "/no-catalogue", 1);
+        tree->rootKeys();
     }
     return 0;
 }
