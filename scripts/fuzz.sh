@@ -5,16 +5,17 @@
 # Environment: SAHM_FUZZ_JOBS fuzzers at once (default 1); SAHM_BUILD_JOBS
 # compiles at once (default: every core); SAHM_FUZZ_ONLY a space-separated list
 # of fuzzer names; SAHM_FUZZ_CORPUS where the corpora grow (default
-# build-fuzz/corpus/NAME). Crashes are left in build-fuzz/crashes/NAME/ and make
-# the script fail.
+# build-fuzz/corpus/NAME); SAHM_FUZZ_BUILD another build folder. Crashes are left
+# in build-fuzz/crashes/NAME/ and make the script fail.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 seconds="${1:-60}"
 jobs="${SAHM_FUZZ_JOBS:-1}"
-build=build-fuzz
-corpus_root="${SAHM_FUZZ_CORPUS:-$PWD/$build/corpus}"
+build="${SAHM_FUZZ_BUILD:-build-fuzz}"
+case "$build" in /*) ;; *) build="$PWD/$build" ;; esac
+corpus_root="${SAHM_FUZZ_CORPUS:-$build/corpus}"
 
 # -O1 with line tables only: quick to build, fast enough to fuzz, and the
 # sanitizers' reports still name every line.
@@ -36,7 +37,7 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 run_one() {
   local name="$1"
-  local corpus="$corpus_root/$name" crashes="$PWD/$build/crashes/$name"
+  local corpus="$corpus_root/$name" crashes="$build/crashes/$name"
   mkdir -p "$corpus" "$crashes"
   local seeds=()
   [ -d "fuzz/seeds/$name" ] && seeds+=("fuzz/seeds/$name")
