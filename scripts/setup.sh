@@ -12,6 +12,7 @@ PACKAGES=(
   fonts-hosny-amiri fonts-noto-core fonts-kacst fonts-kacst-one fonts-dejavu-core
   xvfb xauth hunspell-ar hunspell python3
   libpng-dev libjpeg-dev
+  clang libclang-rt-14-dev
 )
 
 # The database interop test runs an independent server of the hosted database's

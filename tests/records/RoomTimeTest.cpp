@@ -56,11 +56,15 @@ TEST_F(RoomTime, StampsThatNameNoTimeReadAsNothing) {
          {"", "garbage", "05/03/2025", "05/03/2025/14", "05/03/2025/14:07/00", "05/03/2025/14:07:00", "aa/03/2025/14:07",
           "05/03/2025/14:0x", "31/02/2025/10:00", "00/03/2025/10:00", "05/13/2025/10:00", "05/03/2025/24:00",
           "05/03/2025/23:60", "-5/03/2025/10:00", "05/+3/2025/10:00", " 05/03/2025/10:00", "05/03/99999999999/10:00",
-          "05//2025/10:00", "05/03/2025/:07"}) {
+          "05//2025/10:00", "05/03/2025/:07",
+          // Years beyond the clock's reach, which once overflowed it (found by fuzzing).
+          "4/4/7/4:4", "01/01/1677/00:00", "01/01/2263/00:00", "31/12/32767/23:59"}) {
         EXPECT_EQ(parseRoomTimeStamp(text, kPlayerTimeSeparators), std::nullopt) << text;
         EXPECT_FALSE(delayPassed(text, kPlayerTimeSeparators, 1)) << text;
     }
     EXPECT_TRUE(parseRoomTimeStamp("29/02/2024/23:59", kPlayerTimeSeparators).has_value());
+    EXPECT_TRUE(parseRoomTimeStamp("01/01/1700/00:00", kPlayerTimeSeparators).has_value());
+    EXPECT_TRUE(parseRoomTimeStamp("31/12/2261/23:59", kPlayerTimeSeparators).has_value());
 }
 
 TEST_F(RoomTime, ElapsedMinutesDropTheSecondsOfNow) {
