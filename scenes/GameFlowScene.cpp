@@ -5,7 +5,9 @@
 #include "board/ColorsFontManager.h"
 #include "board/FontScripte.h"
 #include "board/InstintiateCareaux.h"
+#include "board/ChoiceMarks.h"
 #include "board/PanZoom.h"
+#include "board/ToolbarTheme.h"
 #include "board/WideBoard.h"
 #include "board/ThemeManager.h"
 #include "extras/Rating_Manager.h"
@@ -350,7 +352,17 @@ void buildStageList(GameObject& root, Demarage& demarage, FlowPanels& out) {
 
 // ---- the board's menu, settings and hint controls
 
+// The frame that marks a choice button as the current one (ChoiceMarks shows it).
+void addChoiceMark(GameObject& button) {
+    GameObject& mark = button.addChild("Mark");
+    stretch(mark);
+    mark.transform.sizeDelta = {16, 16};
+    addPicture(mark, pictures::roundedFrame(), kGold, false);
+    mark.SetActive(false);
+}
+
 void buildChoices(GameObject& panel, Demarage& demarage) {
+    panel.AddComponent<ChoiceMarks>().demarage = Ref<Demarage>(demarage);
     GameObject& list = panel.addChild("Choices");
     // Clear of the banner ad at the bottom of the screen.
     stretch(list, {0.05f, 0.1f}, {0.95f, 0.9f});
@@ -375,6 +387,7 @@ void buildChoices(GameObject& panel, Demarage& demarage) {
         auto& choice = b.AddComponent<FontScripte>();
         choice.number = int32_t(i);
         onTap(b, choice, &FontScripte::ShowFont);
+        addChoiceMark(b);
     }
 
     GameObject& letters = section("Letters", "لون الحروف", 6);
@@ -384,6 +397,7 @@ void buildChoices(GameObject& panel, Demarage& demarage) {
         auto& choice = b.AddComponent<ColorsFontManager>();
         choice.ColorNumber = int32_t(i);
         onTap(b, choice, &ColorsFontManager::ShowColor);
+        addChoiceMark(b);
     }
 
     // Themes: question cells, background and arrows picked to go together.
@@ -405,6 +419,7 @@ void buildChoices(GameObject& panel, Demarage& demarage) {
         choice.flecheolorN = t.arrows;
         choice.demarage = Ref<Demarage>(demarage);
         onTap(b, choice, &ThemeManager::setupTheme);
+        addChoiceMark(b);
     }
 
     struct Single {
@@ -424,6 +439,7 @@ void buildChoices(GameObject& panel, Demarage& demarage) {
             choice.coloration = s.coloration;
             choice.numberColor = int32_t(i);
             onTap(b, choice, &ColorsChabakaManager::ShowColor);
+            addChoiceMark(b);
         }
     }
 }
@@ -535,6 +551,10 @@ void buildBoardControls(GameObject& root, Demarage& demarage, const BoardPart& b
     onTap(settingsButton, demarage, &Demarage::View_Hide_SettingPanel);
 
     GameObject& howTo = addButton(bar, "HelpOu", "كيف؟", {200, 80}, kButton, 36);
+    auto& barTheme = bar.AddComponent<ToolbarTheme>();
+    barTheme.demarage = Ref<Demarage>(demarage);
+    for (GameObject* button : {&home, &settingsButton, &howTo})
+        barTheme.buttons.emplace_back(button->GetComponent<Image>());
     GameObject& help = buildHowToPanel(root);
     howTo.GetComponent<Button>()->onClick.AddListener([helpRef = ObjectRef(help)] {
         if (GameObject* h = helpRef.get()) h->SetActive(true);
@@ -578,12 +598,14 @@ void buildBoardControls(GameObject& root, Demarage& demarage, const BoardPart& b
     out.banner = &banner;
 
     // Appearance choices over the board, and the filling tools of test builds.
-    GameObject& settingsPanel = addPanel(root, "Setting_Panel", kVeil);
+    // Nearly opaque: the board's own menu bar would otherwise show through
+    // beside the panel's buttons.
+    GameObject& settingsPanel = addPanel(root, "Setting_Panel", Color{0, 0, 0, 0.9f});
     settingsPanel.SetActive(false);
     demarage.Setting_Panel = settingsPanel;
     out.settings = &settingsPanel;
     GameObject& close = addButton(settingsPanel, "Close", "إغلاق", {240, 100}, kCard, 40);
-    place(close, {1, 1}, {-160, -80}, {240, 100});
+    place(close, {0.5f, 0}, {0, 260}, {300, 110});
     onTap(close, demarage, &Demarage::View_Hide_SettingPanel);
     shortcut(close, KeyShortcut::Kind::Back);
     buildChoices(settingsPanel, demarage);
