@@ -7,6 +7,7 @@
 #include "board/InstintiateCareaux.h"
 #include "board/ChoiceMarks.h"
 #include "board/PanZoom.h"
+#include "extras/TweenGame.h"
 #include "board/ToolbarTheme.h"
 #include "board/WideBoard.h"
 #include "board/ThemeManager.h"
@@ -214,7 +215,31 @@ void buildMainMenu(GameObject& root, Demarage& demarage, FlowPanels& out) {
     onTap(addButton(small, "Privacy", "الخصوصية", {150, 120}, kButton, 30), demarage, &Demarage::privacy);
     onTap(addButton(small, "Youtube", "الشرح", {150, 120}, kButton, 34), demarage, &Demarage::Youtube);
     onTap(addButton(small, "Account", "الحساب", {150, 120}, kButton, 34), demarage, &Demarage::ToPersistent);
-    onTap(addButton(small, "Quit", "خروج", {150, 120}, kCard, 34), demarage, &Demarage::Quitt);
+    // Quitting asks first: the button opens a yes-or-no panel.
+    GameObject& quit = addButton(small, "Quit", "خروج", {150, 120}, kCard, 34);
+    GameObject& confirm = menu.addChild("QuitConfirm");
+    place(confirm, {0.5f, 0.5f}, {0, -615}, {460, 260});
+    addPicture(confirm, pictures::roundedSquare(), kCard);
+    GameObject& question = confirm.addChild("Question");
+    place(question, {0.5f, 1}, {0, -70}, {420, 90});
+    addText(question, shape("هل تريد الخروج من اللعبة؟"), 30, kSand).bestFit = true;
+    // Drawn three times this size once the panel and the buttons have grown.
+    GameObject& yes = addButton(confirm, "Yes", "نعم", {100, 50}, kButton, 24);
+    place(yes, {0.5f, 0}, {90, 65}, {100, 50});
+    GameObject& no = addButton(confirm, "No", "لا", {100, 50}, kLocked, 24);
+    place(no, {0.5f, 0}, {-90, 65}, {100, 50});
+    shortcut(no, KeyShortcut::Kind::Back);
+    auto& quitting = menu.AddComponent<TweenGame>();
+    quitting.yesOrNoPanel = confirm;
+    quitting.yesBtn = yes;
+    quitting.noBtn = no;
+    quitting.quitBtn = quit;
+    quitting.gameText = question;
+    // As the component's own start leaves them, whenever it wakes.
+    for (GameObject* o : {&confirm, &yes, &no, &quit, &question}) o->transform.localScale = {0, 0};
+    onTap(quit, quitting, &TweenGame::QuitButton);
+    onTap(yes, quitting, &TweenGame::YesButton);
+    onTap(no, quitting, &TweenGame::NoButton);
 }
 
 // ---- level blocks

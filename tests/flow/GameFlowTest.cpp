@@ -307,3 +307,21 @@ TEST_F(GameFlow, the_main_menus_play_loads_the_game_scene_when_its_last_tween_en
     frames(1);
     EXPECT_TRUE(shown(demarage->Menu1));
 }
+
+TEST_F(GameFlow, quitting_from_the_menu_asks_first_and_no_keeps_the_game) {
+    launch(test::catalogueOf({5, 5}));
+    seconds(0.6);  // the quit button pops in
+    ASSERT_TRUE(tap("Game/Menu1/Links/Quit"));
+    seconds(1.0);
+    EXPECT_EQ(hostHere.quits(), 0);
+    ASSERT_TRUE(tap("Game/Menu1/QuitConfirm/No"));
+    seconds(1.5);
+    EXPECT_EQ(hostHere.quits(), 0);
+    EXPECT_TRUE(menuShown());
+
+    ASSERT_TRUE(tap("Game/Menu1/Links/Quit"));
+    seconds(1.0);
+    ASSERT_TRUE(tap("Game/Menu1/QuitConfirm/Yes"));
+    seconds(1.0);
+    EXPECT_EQ(hostHere.quits(), 1);
+}
