@@ -253,7 +253,12 @@ TEST_F(GameFlow, links_open_through_the_one_platform_call) {
     EXPECT_EQ(hostHere.openedLinks(), (std::vector<std::string>{settings().getString("links.moreApps"),
                                                 settings().getString("links.privacy"),
                                                 settings().getString("links.tutorial"), state->LinkApp}));
+    // Quitting asks first; its yes quits through the same call.
+    seconds(0.6);
     ASSERT_TRUE(tap("Game/Menu1/Links/Quit"));
+    seconds(1.0);
+    ASSERT_TRUE(tap("Game/Menu1/QuitConfirm/Yes"));
+    seconds(1.0);
     EXPECT_GT(hostHere.quits(), 0);
 
     // The account button goes back to the start scene; the global state stays.
