@@ -27,7 +27,7 @@ constexpr const char* kHelp = R"(Usage:
       board size), and a longer last level starts with the grids of a shorter one.
   sahm-generate grow --words DIR --seed S --file FILE [--count 1]
   sahm-generate grow --words DIR --seed S --database URL [--count 1]
-                     [--sign-in EMAIL --secrets FILE | --token-file FILE]
+                     [--sign-in EMAIL [--profile-secrets FILE] | --token-file FILE]
       Adds --count grids to the end of the last level of a catalogue, in a file
       or at "chabakaData" in a database (sahm-db or the hosted one), with the
       same grid rules; the last grid is the grid of the day. Use the seed the
@@ -35,8 +35,8 @@ constexpr const char* kHelp = R"(Usage:
       level would start with. A grid is only ever written where none is yet.
       --sign-in signs in to a sahm-db as a local profile of that e-mail (its
       rules must let that profile write "chabakaData"), keeping the profile's
-      secret in the --secrets file (made at the first run; keep it private);
-      --token-file reads the
+      secret (made at the first run; keep it private) in --profile-secrets, by
+      default lan_profiles.json in the data folder; --token-file reads the
       token to send (for the hosted database, its database secret) from a file,
       so it never shows in a process list or a log.
 
@@ -88,8 +88,11 @@ int growDatabase(Generator& generator, std::map<std::string, std::string>& optio
         if (secret->empty()) return fail("the token file " + options["--token-file"] + " is empty");
         token = db::AuthToken{"", *secret, std::chrono::system_clock::now() + std::chrono::hours(24)};
     } else if (options.count("--sign-in")) {
-        if (!options.count("--secrets")) return fail("--sign-in needs --secrets FILE");
-        auth::LanProfileAuth lan(restOptions.url, options["--secrets"]);
+        // The tool keeps its profile's secret beside the data it runs for, as the
+        // game does, so the server knows it again on the next daily run.
+        auth::LanProfileAuth lan(restOptions.url, options.count("--profile-secrets")
+                                                      ? options["--profile-secrets"]
+                                                      : files::dataFolder() + "/lan_profiles.json");
         auth::User user;
         user.displayName = "sahm-generate";
         user.email = options["--sign-in"];
@@ -138,9 +141,8 @@ int main(int argc, char** argv) {
     }
     static const char* const known[] = {"--words", "--level", "--count", "--seed", "--width", "--height",
                                         "-o", "--levels", "--grids", "--last", "--budget", "--file",
-                                        "--database", "--sign-in", "--token-file", "--secrets"};
-    static const char* const texts[] = {"--words", "-o", "--file", "--database", "--sign-in", "--token-file",
-                                        "--secrets"};
+                                        "--database", "--sign-in", "--token-file", "--profile-secrets"};
+    static const char* const texts[] = {"--words", "-o", "--file", "--database", "--sign-in", "--token-file", "--profile-secrets"};
     for (const auto& [key, value] : options)
         if (std::find(std::begin(known), std::end(known), key) == std::end(known))
             return fail("unknown option " + key);
