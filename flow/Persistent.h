@@ -128,13 +128,8 @@ public:
 
     // The cloud copy of the grid on the board.
     void Save_One_DataSaved_In_Firebase();
-    // The room score update. Until the room game exists it keeps what it was handed.
+    // Pushes this player's progress on the room's grid into its own entry of the room.
     void Send_ChabakaInfo();
-    struct HandedRecord {
-        int calls = 0;
-        ChabakaInfo last;
-    };
-    HandedRecord sentChabakaInfo;
 
     const std::string& savedDataPathForTests() const { return savedDataPath; }
     const std::string& chabakaDataPathForTests() const { return ChabakaDataPath; }
