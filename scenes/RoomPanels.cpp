@@ -468,6 +468,8 @@ void buildRoomPanels(GameObject& root, Demarage& demarage) {
     buildScores(root, demarage, parts);
     buildChat(root, demarage, parts);
     buildOnlineMenu(demarage);
+    parts.chat->Last_Message = demarage.Last_Chat;
+    parts.chat->Signe = demarage.Signe;
 
     GameObject& gameObject = root.addChild("RoomController");
     gameObject.SetActive(false);
