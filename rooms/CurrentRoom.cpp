@@ -16,6 +16,10 @@ namespace sahm {
 
 namespace {
 
+// Every player of a full room may join at once: a join can lose a race to each
+// of the others and still get in.
+constexpr int kJoinAttempts = 64;
+
 void setText(const Ref<Text>& widget, std::string text) {
     if (Text* t = widget.get()) t->text = std::move(text);
 }
@@ -233,7 +237,8 @@ void CurrentRoom::Verification_Double() {
             if (result.snapshot.exists) view->Roma = written;
             view->Update_Room();
             view->refuseJoin("");
-        });
+        },
+        kJoinAttempts);
 }
 
 void CurrentRoom::enterRoom() {

@@ -100,7 +100,7 @@ Task Rooms_Inactive_Deleter::run() {
             --*pending;
         });
     }
-    co_await WaitUntil{[pending] { return *pending <= 0; }};
+    co_await WaitUntil{[left = pending.get()] { return *left <= 0; }};
     for (Fresh& f : *results)
         if (f.node.exists) fresh_.push_back(std::move(f));
     for (const Fresh& f : fresh_)
@@ -159,7 +159,7 @@ Task Rooms_Inactive_Deleter::removeDue(const std::vector<std::string>& list, con
             if (now != RoomVerdict::Closed && now != RoomVerdict::Abondoned) break;
             auto done = std::make_shared<std::optional<db::ConditionalResult>>();
             node.removeIf(version, [done](const db::ConditionalResult& result) { *done = result; });
-            co_await WaitUntil{[done] { return done->has_value(); }};
+            co_await WaitUntil{[result = done.get()] { return result->has_value(); }};
             const db::ConditionalResult& result = **done;
             if (result.status != db::Commit::Conflict) {
                 if (result.status == db::Commit::Failed) Log::error("The room " + key + " was not removed: " + result.error);
