@@ -6,9 +6,11 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Files.h"
 #include "platform/engine/Log.h"
+#include "platform/host/Host.h"
 #include "platform/net/Download.h"
 #include "platform/picture/PictureDecoder.h"
 #include "platform/shaper/Shaper.h"
+#include "storage/DataFiles.h"
 
 #include <optional>
 
@@ -25,7 +27,7 @@ void show(const ObjectRef& object, bool visible) {
 }  // namespace
 
 const std::string& Account_Manager::accountPath() {
-    if (Account_Path.empty()) Account_Path = files::dataFolder() + "/account_Path.json";
+    if (Account_Path.empty()) Account_Path = files::dataFolder() + dataFiles::kAccount;
     return Account_Path;
 }
 
@@ -33,7 +35,7 @@ void Account_Manager::OnEnable() {
     week = weekOfYear(clock::localNow());
     if (week >= 29) show(Store, true);
     if (Persistent* state = Persistent::instance(engine())) state->GameIsReady = false;
-    Account_Path = files::dataFolder() + "/account_Path.json";
+    Account_Path = files::dataFolder() + dataFiles::kAccount;
     Read_Account();
 }
 
@@ -152,18 +154,18 @@ void Account_Manager::Play() {
     if (Persistent* state = Persistent::instance(engine())) state->Play();
 }
 
-void Account_Manager::Quit() { application::quit(); }
+void Account_Manager::Quit() { host().quit(); }
 
 void Account_Manager::OpenSiblingApp1() {
-    if (Persistent* state = Persistent::instance(engine())) application::openURL(state->LinkSiblingApp1);
+    if (Persistent* state = Persistent::instance(engine())) host().openLink(state->LinkSiblingApp1);
 }
 
 void Account_Manager::OpenSiblingApp2() {
-    if (Persistent* state = Persistent::instance(engine())) application::openURL(state->LinkSiblingApp2);
+    if (Persistent* state = Persistent::instance(engine())) host().openLink(state->LinkSiblingApp2);
 }
 
 void Account_Manager::OpenSiblingApp3() {
-    if (Persistent* state = Persistent::instance(engine())) application::openURL(state->LinkSiblingApp3);
+    if (Persistent* state = Persistent::instance(engine())) host().openLink(state->LinkSiblingApp3);
 }
 
 }  // namespace sahm

@@ -9,8 +9,6 @@
 #include "platform/engine/Files.h"
 #include "platform/engine/Log.h"
 #include "platform/shaper/Utf8.h"
-#include "platform/ui/Media.h"
-#include "platform/ui/ScreenCapture.h"
 
 #include <SDL_ttf.h>
 
@@ -80,13 +78,13 @@ Platform::Platform(const Settings& settings) : fonts_(settings) {
     }
     SDL_StartTextInput();
 
-    audio_ = MixerOutput::open();
-    audio::setOutput(audio_);
+    host_.setWindow(window_);
+    host_.setAudio(MixerOutput::open());
 }
 
 Platform::~Platform() {
-    audio::setOutput(nullptr);
-    audio_.reset();
+    host_.setAudio(nullptr);
+    host_.setWindow(nullptr);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     if (ttf_) TTF_Quit();
@@ -116,6 +114,7 @@ void Platform::handle(const SDL_Event& event, InputRouter& router, bool& screens
     const Letterbox box = currentLetterbox();
     switch (event.type) {
     case SDL_QUIT: quitRequested_ = true; break;
+    case SDL_WINDOWEVENT: host_.windowEvent(event.window); break;
     case SDL_MOUSEBUTTONDOWN:
         if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
             // A press on a bar beside the canvas touches nothing.
@@ -252,7 +251,7 @@ int Platform::run(Engine& engine, const Options& options, const std::vector<Scri
         InputRouter router(engine);
         int drawn = 0;
         engine.drawHook = [&] { drawn = renderer.draw(engine); };
-        screen::setCapture([&](const std::string& path, int superSize) {
+        host_.setCapture([&](const std::string& path, int superSize) {
             return captureScreenshot(renderer_, renderer, engine, path, superSize);
         });
         engine.scenes.LoadScene(options.scene);
@@ -308,7 +307,7 @@ int Platform::run(Engine& engine, const Options& options, const std::vector<Scri
             renderer.draw(engine);
             if (!saveScreenshot(renderer_, firstShot)) status = 1;
         }
-        screen::setCapture({});
+        host_.setCapture({});
         engine.drawHook = nullptr;
     }
     return status;

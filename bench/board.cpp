@@ -97,8 +97,11 @@ struct Game {
         std::filesystem::remove_all(folder);
     }
 
+    // The wiring runs at the end of the opening's frame, so the progress save
+    // it asks for lands at the end of the next one: both are timed.
     void open() {
         board->PortNormal();
+        engine->step(1.0 / 60);
         engine->step(1.0 / 60);
     }
     void close() {
@@ -113,19 +116,32 @@ PlayerData smallProgress() {
     return data;
 }
 
-// PortNormal, the frame that lays the cells out and wires them, with the two
-// progress saves of an opening. The grid starts fresh each time.
+// PortNormal, the frame that lays the cells out and wires them, with the
+// progress save of an opening. The grid starts fresh each time, and another
+// grid's record changes between openings so that every opening really writes.
 void BM_OpenGrid(benchmark::State& bench, PlayerData (*progress)()) {
     Game game(progress());
+    int round = 0;
     for (auto _ : bench) {
         game.open();
         bench.PauseTiming();
         if (!Demarage::shared(*game.engine).Isbegin) bench.SkipWithError("the board did not become ready");
         game.close();
         game.state->playerData.levelInfos[0].chabakaInfos[0] = ChabakaInfo{};
+        game.state->playerData.levelInfos[6].chabakaInfos[100].TotalCorrectCharacters = ++round % 2;
         bench.ResumeTiming();
     }
 }
+
+// The floor of an opening: one durable save of the same progress file.
+void BM_DurableSave(benchmark::State& bench, PlayerData (*progress)()) {
+    Game game(progress());
+    std::string text = toJson(game.state->playerData);
+    std::string file = game.folder + "/CharactersSaved2.json";
+    for (auto _ : bench) files::atomicWrite(file, text);
+}
+BENCHMARK_CAPTURE(BM_DurableSave, blank_progress, smallProgress)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DurableSave, full_progress, fullProgress)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_OpenGrid, blank_progress, smallProgress)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_OpenGrid, full_progress, fullProgress)->Unit(benchmark::kMicrosecond);
 

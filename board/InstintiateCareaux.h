@@ -21,6 +21,18 @@ class Tween_Winer;
 class CareauxQuestionsManager;
 class CareauxReponcesManager;
 
+// The preview's entry (TashihListToView) for an answer cell still empty, and
+// for the space between two words of an answer.
+inline const std::string kPreviewPlaceholder = "_ ";
+inline const std::string kPreviewBlank = "  ";
+// The largest board the game builds: a side of more cells, or more cells in all,
+// come only from a damaged or hostile catalogue, and would overflow the layout's
+// sums or build objects without end.
+inline constexpr int32_t kMaxGridSide = 100;
+inline constexpr size_t kMaxGridCells = 10000;
+// Whether a grid's shape lies within those bounds; logs why not when it does not.
+bool gridFitsBoard(const Chabaka& grid);
+
 class InstintiateCareaux : public ComponentOf<InstintiateCareaux> {
 public:
     // The board's rectangle as the scene made it; a grid's size is counted from it.
@@ -97,6 +109,10 @@ public:
     void DeselectAllQuestions();
     void ResiliationAllReponceCareauxColors();
     void InitializedQuestion();
+    // Closes the entry: no question selected, the keyboard and the preview
+    // hidden, the answer cells' colours reset; with `check`, the answers are
+    // judged as they stand.
+    void closeEntry(Demarage& d, bool check);
 
     // Checking.
     void CalculeTotaleQuestionsCorrect();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/engine/Component.h"
+#include "platform/engine/Coroutine.h"
 #include "platform/engine/Handles.h"
 #include "records/Catalogue.h"
 #include "records/FirebaseController.h"
@@ -9,7 +10,6 @@
 #include "records/Room.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -106,14 +106,18 @@ public:
 
     void Awake() override;
     void Start() override;
+    void OnDisable() override;
     void OnDestroy() override;
 
     void Passe();
     void Play();
     void Quit();
 
-    // Local files.
+    // Local files. The progress save is asked for after every check; the ones
+    // asked for within one frame are written once, at the end of that frame.
     void SaveDataSavedInGame();
+    // Writes an asked-for progress save now (leaving the game, tearing down).
+    void FlushDataSaved();
     void SaveChabakaToGame();
     void Load_Rooms_Played();
     void Delete_Old_Rooms_Played();
@@ -152,20 +156,11 @@ private:
     };
     std::vector<std::vector<SavedGridText>> savedGridTexts_;
     std::string progressText();
+    Task flushAtEndOfFrame();
+    bool progressSaveAsked_ = false;
+    bool progressFlushStarted_ = false;
+    // The bytes last written, so a save that would write them again is skipped.
+    std::string lastSavedProgress_;
 };
-
-// Quits the application: the front-end installs what quitting means.
-namespace application {
-void setQuitHandler(std::function<void()> handler);
-void quit();
-bool quitRequested();
-
-// Opens a link (the store page, a sibling app) in the browser. The handler is
-// the system browser, which takes only http(s) addresses, unless the front-end
-// or a test installs another; an empty one restores it. False when refused.
-using LinkOpener = std::function<bool(const std::string& url)>;
-void setOpenURLHandler(LinkOpener handler);
-bool openURL(const std::string& url);
-}  // namespace application
 
 }  // namespace sahm

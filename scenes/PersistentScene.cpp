@@ -15,6 +15,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Media.h"
+#include "storage/DataFiles.h"
 #include "storage/DataSaved_Loader.h"
 #include "storage/Firebase_Manager.h"
 #include "storage/GameServices.h"
@@ -178,7 +179,7 @@ void buildDataLoader(Scene& scene) {
     dsp.SetActive(false);
     scene.dsp = &dsp;
     DataSaved_Loader& loader = dsp.AddComponent<DataSaved_Loader>();
-    loader.DataSavedFile = shippedText(catalogueFolder(s) + "/DataSavedFile.json");
+    loader.DataSavedFile = shippedText(catalogueFolder(s) + dataFiles::kBlankProgress);
     loader.connectionCheckAddress = s.getString("connectionCheck");
     loader.databaseOnThisMachine = scene.services.localDatabase();
 

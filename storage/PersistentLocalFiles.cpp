@@ -2,6 +2,7 @@
 #include "flow/Persistent.h"
 
 #include "platform/engine/Files.h"
+#include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "records/Progress.h"
 
@@ -43,7 +44,36 @@ std::string Persistent::progressText() {
 }
 
 void Persistent::SaveDataSavedInGame() {
-    if (files::atomicWrite(savedDataPath, progressText())) Log::info("DataSaved saved in game");
+    progressSaveAsked_ = true;
+    if (progressFlushStarted_) return;
+    // A durable save costs a flush to disk; opening a grid or one key press asks
+    // for two or three, all of the same moment, so they share one write. Outside
+    // a running frame loop (no active object to run the routine) it writes now.
+    if (gameObject().activeInHierarchy()) {
+        progressFlushStarted_ = true;
+        StartCoroutine(flushAtEndOfFrame());
+    }
+    if (!progressFlushStarted_) FlushDataSaved();
+}
+
+Task Persistent::flushAtEndOfFrame() {
+    co_await EndOfFrame{};
+    progressFlushStarted_ = false;
+    FlushDataSaved();
+}
+
+void Persistent::FlushDataSaved() {
+    if (!progressSaveAsked_) return;
+    progressSaveAsked_ = false;
+    std::string text = progressText();
+    if (text == lastSavedProgress_ && files::exists(savedDataPath)) {
+        Log::info("DataSaved saved in game");
+        return;
+    }
+    if (files::atomicWrite(savedDataPath, text)) {
+        lastSavedProgress_ = std::move(text);
+        Log::info("DataSaved saved in game");
+    }
 }
 
 void Persistent::SaveChabakaToGame() {

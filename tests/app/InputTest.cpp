@@ -6,6 +6,7 @@
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Layout.h"
+#include "support/Boxes.h"
 
 #include <gtest/gtest.h>
 
@@ -29,14 +30,7 @@ public:
     void closeEntry() override { ++closes; }
 };
 
-GameObject& makeBox(GameObject& parent, const char* name, Rect r) {
-    GameObject& box = parent.addChild(name);
-    box.transform.anchorMin = box.transform.anchorMax = {0, 0};
-    box.transform.pivot = {0, 0};
-    box.transform.anchoredPosition = {r.x, r.y};
-    box.transform.sizeDelta = {r.width, r.height};
-    return box;
-}
+using test::makeBox;
 
 // A canvas with a button, a scroll view holding a tall list with a button of
 // its own, a text field and the keyboard's target.

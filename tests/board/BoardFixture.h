@@ -129,7 +129,11 @@ protected:
     AudioSource& verdicts() { return *board->source.get(); }
     bool celebrationShown() { return board->tween_Winer->gameObject().activeSelf(); }
     std::vector<std::string> saved() { return record().CharactersSaved.value_or(std::vector<std::string>{}); }
-    std::string savedFile() { return files::readFile(folder.file("CharactersSaved2.json")).value_or(""); }
+    // The file as the disk has it once the frame that asked for the save ends.
+    std::string savedFile() {
+        state->FlushDataSaved();
+        return files::readFile(folder.file("CharactersSaved2.json")).value_or("");
+    }
 };
 
 }  // namespace sahm::test

@@ -102,3 +102,31 @@ TEST_F(BoardFixture, a_record_shorter_than_the_board_is_never_read_or_written_pa
     board->SaveAll();
     EXPECT_EQ(saved().size(), 6u);
 }
+
+TEST_F(BoardFixture, a_grid_beyond_the_bounds_of_a_board_is_not_opened_and_its_record_stays) {
+    ChabakaInfo played;
+    played.CharactersSaved = std::vector<std::string>(8, "ب");
+    played.TotalCharacters = 8;
+    played.TotalCorrectCharacters = 5;
+    const std::pair<int32_t, int32_t> shapes[] = {
+        {2147483647, 3}, {4, 2147483647}, {-1, 3}, {4, std::numeric_limits<int32_t>::min()}, {kMaxGridSide + 1, 1}};
+    for (const auto& [columns, rows] : shapes) {
+        SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows));
+        Chabaka grid = smallGrid();
+        grid.HorizontalCareaux = columns;
+        grid.VerticalCareaux = rows;
+        LogCapture log;
+        open(grid, played);
+        EXPECT_TRUE(log.contains("beyond what a board holds"));
+        EXPECT_TRUE(board->AllCareaux.empty());
+        EXPECT_FALSE(wide().Isbegin);
+        EXPECT_EQ(record().TotalCorrectCharacters, 5);
+        EXPECT_FALSE(files::exists(folder.file("CharactersSaved2.json")));
+    }
+    Chabaka many = smallGrid();
+    many.TypeCareau.resize(kMaxGridCells + 1, "RN");
+    LogCapture log;
+    open(many, played);
+    EXPECT_TRUE(log.contains("beyond what a board holds"));
+    EXPECT_TRUE(board->AllCareaux.empty());
+}

@@ -230,7 +230,9 @@ TEST_F(Races, a_join_racing_a_reset_loses_neither) {
     EXPECT_EQ(after.players[0].TotalCorrectCharacters, 0);
     const bool entered = joiner.state->MyRoomName == "Crowd";
     EXPECT_EQ(entered, after.players.size() == 2);
-    if (entered) EXPECT_EQ(after.players[1].Name, "J");
+    if (entered) {
+        EXPECT_EQ(after.players[1].Name, "J");
+    }
 }
 
 // Passes every request through, except that the first conditional removal of

@@ -82,6 +82,8 @@ protected:
     static constexpr double kFrame = 1.0 / 50;
 
     TempFolder folder;
+    HeadlessHost hostHere;
+    InstalledHost installedHost{hostHere};
     std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>();
     std::shared_ptr<db::LocalTree> tree;
     std::shared_ptr<db::Database> observer;
@@ -96,6 +98,7 @@ protected:
         clock->setUtc(2024, 3, 12, 9, 30);
         clock::setWall(clock);
         completions().drain();
+        hostHere.connected = true;
         tree = db::LocalTree::open({});
         observer = tree->connect();
     }
@@ -111,7 +114,6 @@ protected:
         tree.reset();
         completions().drain();
         clock::setWall(nullptr);
-        application::setOpenURLHandler({});
         settings() = Settings();
     }
 
@@ -120,7 +122,6 @@ protected:
         auto p = std::make_unique<Player>();
         p->engine = std::make_unique<Engine>();
         ui::install(*p->engine);
-        network::setDeviceConnection(*p->engine, true);
         auto house = std::make_shared<adsdk::HouseNetwork>(*p->engine);
         house->setCards({{"Card", "https://example.com/card"}});
         for (adsdk::AdFormat f : {adsdk::AdFormat::Banner, adsdk::AdFormat::Interstitial, adsdk::AdFormat::Rewarded})

@@ -53,6 +53,7 @@ TEST_F(LocalFiles, progress_is_written_compact_and_whole) {
     state.playerData.levelInfos[0].chabakaInfos[1].TotalCharacters = 2;
     LogCapture log;
     state.SaveDataSavedInGame();
+    engine->step(0.016);
     EXPECT_TRUE(log.contains("DataSaved saved in game"));
     EXPECT_EQ(*files::readFile(folder.file("CharactersSaved2.json")),
               "{\"levelInfos\":[{\"chabakaInfos\":[{\"CharactersSaved\":[],\"TotalCharacters\":0,"
@@ -72,6 +73,7 @@ TEST_F(LocalFiles, a_failed_write_says_so_and_leaves_no_partial_file) {
     state.playerData.levelInfos.resize(3);
     LogCapture log;
     state.SaveDataSavedInGame();
+    engine->step(0.016);
     EXPECT_FALSE(log.contains("DataSaved saved in game"));
     EXPECT_TRUE(log.contains("cannot write"));
     EXPECT_EQ(state.playerData.levelInfos.size(), 3u);
@@ -81,9 +83,43 @@ TEST_F(LocalFiles, a_failed_write_says_so_and_leaves_no_partial_file) {
     // The next save writes the records whole once the way is clear.
     std::filesystem::remove(folder.file("CharactersSaved2.json"));
     state.SaveDataSavedInGame();
+    engine->step(0.016);
     PlayerData read;
     ASSERT_TRUE(fromJson(*files::readFile(folder.file("CharactersSaved2.json")), read));
     EXPECT_EQ(read.levelInfos.size(), 3u);
+}
+
+// A check asks for a save and so does the wiring before it; the disk sees one
+// write at the end of the frame, holding the last of them, and none for a
+// save that would write the same bytes again.
+TEST_F(LocalFiles, saves_asked_for_within_one_frame_are_written_once_at_its_end) {
+    Persistent& state = start();
+    state.playerData.levelInfos.resize(1);
+    state.playerData.levelInfos[0].chabakaInfos.resize(1);
+    auto& grid = state.playerData.levelInfos[0].chabakaInfos[0];
+    LogCapture log;
+    for (int correct = 1; correct <= 3; ++correct) {
+        grid.TotalCorrectCharacters = correct;
+        state.SaveDataSavedInGame();
+    }
+    EXPECT_FALSE(files::exists(folder.file("CharactersSaved2.json"))) << "nothing is written before the frame ends";
+    engine->step(0.016);
+    PlayerData read;
+    ASSERT_TRUE(fromJson(*files::readFile(folder.file("CharactersSaved2.json")), read));
+    EXPECT_EQ(read.levelInfos[0].chabakaInfos[0].TotalCorrectCharacters, 3);
+    EXPECT_EQ(log.count("DataSaved saved in game"), 1u);
+
+    // The same bytes again are not written again; a change is.
+    auto stamp = std::filesystem::last_write_time(folder.file("CharactersSaved2.json"));
+    std::filesystem::last_write_time(folder.file("CharactersSaved2.json"), stamp - std::chrono::hours(1));
+    state.SaveDataSavedInGame();
+    engine->step(0.016);
+    EXPECT_EQ(std::filesystem::last_write_time(folder.file("CharactersSaved2.json")), stamp - std::chrono::hours(1));
+    grid.TotalCorrectCharacters = 4;
+    state.SaveDataSavedInGame();
+    engine.reset();  // leaving the game writes what the last frame asked for
+    ASSERT_TRUE(fromJson(*files::readFile(folder.file("CharactersSaved2.json")), read));
+    EXPECT_EQ(read.levelInfos[0].chabakaInfos[0].TotalCorrectCharacters, 4);
 }
 
 TEST_F(LocalFiles, the_same_room_grid_on_the_same_day_reuses_its_entry_and_letters) {
@@ -162,7 +198,11 @@ TEST_F(LocalFiles, repeated_saves_write_exactly_the_records_json) {
     Persistent& state = start();
     state.playerData.levelInfos.resize(3);
     for (auto& level : state.playerData.levelInfos) level.chabakaInfos.resize(4);
-    auto saved = [&] { return *files::readFile(folder.file("CharactersSaved2.json")); };
+    // Read once the frame that asked for the save has ended.
+    auto saved = [&] {
+        engine->step(0.016);
+        return *files::readFile(folder.file("CharactersSaved2.json"));
+    };
 
     state.SaveDataSavedInGame();
     EXPECT_EQ(saved(), toJson(state.playerData));
