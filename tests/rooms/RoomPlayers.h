@@ -100,8 +100,11 @@ protected:
         completions().drain();
         hostHere.connected = true;
         tree = db::LocalTree::open({});
-        observer = tree->connect();
+        observer = connect();
     }
+
+    // A new client of the shared database: a phone of its own.
+    virtual std::shared_ptr<db::Database> connect() { return tree->connect(); }
 
     void TearDown() override {
         for (auto& p : players) {
@@ -133,7 +136,7 @@ protected:
         p->state->playerData = blankProgressFor(catalogue);
         p->state->UserName = name;
         p->state->play_Method = Persistent::Play_Method::With_Internet;
-        p->state->database = tree->connect();
+        p->state->database = connect();
         p->state->etat_FBC = Persistent::Etat_FBC::Loaded;
         registerGameScene(*p->engine);
         p->engine->scenes.LoadScene("Game");

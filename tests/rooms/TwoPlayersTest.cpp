@@ -3,7 +3,13 @@
 #include "chat/Chat_Controller.h"
 #include "extras/Tween_Winer.h"
 #include "platform/shaper/Shaper.h"
+#include "platform/db/RestDatabase.h"
+#include "records/RoomTime.h"
 #include "rooms/CurrentRoom.h"
+#include "rooms/RoomDatabase.h"
+#include "server/SahmDbProcess.h"
+
+#include <filesystem>
 
 using namespace sahm;
 using sahm::test::Player;
@@ -23,7 +29,47 @@ std::vector<std::string> messagesOf(const Player& p) { return p.chat().CurrentCh
 
 }  // namespace
 
-TEST_F(RoomPlayers, two_players_create_join_score_chat_finish_reset_and_replay) {
+class TwoPlayers : public RoomPlayers {
+protected:
+    void playTheRoom();
+};
+
+// The same phones, on a real sahm-db over loopback.
+class TwoPlayersOverSahmDb : public TwoPlayers {
+protected:
+    sahm::testing::TempFolder serverFolder{"rooms-db"};
+    std::unique_ptr<sahm::testing::SahmDb> server;
+
+    void SetUp() override {
+        const std::string rules = serverFolder / "open.rules.json";
+        files::atomicWrite(rules, R"({"rules": {".read": true, ".write": true}})");
+        std::filesystem::create_directories(serverFolder / "data");
+        server = std::make_unique<sahm::testing::SahmDb>(serverFolder / "data", std::vector<std::string>{"--rules", rules});
+        ASSERT_TRUE(server->start()) << *files::readFile(server->logFile());
+        TwoPlayers::SetUp();
+        std::optional<db::VersionedRead> probe;
+        observer->at("Lobby5").getVersioned([&](const db::VersionedRead& r) { probe = r; });
+        until([&] { return probe.has_value(); });
+        conditional = probe && probe->ok && !probe->version.empty();
+    }
+    // Whether this sahm-db names versions (its conditional requests are built).
+    bool conditional = false;
+    void TearDown() override {
+        TwoPlayers::TearDown();
+        server->stop();
+    }
+    std::shared_ptr<db::Database> connect() override { return db::RestDatabase::create({server->url()}); }
+};
+
+TEST_F(TwoPlayers, two_players_create_join_score_chat_finish_reset_and_replay) { playTheRoom(); }
+
+TEST_F(TwoPlayersOverSahmDb, two_players_create_join_score_chat_finish_reset_and_replay) {
+    if (!files::exists(sahm::testing::sahmDbBinary())) GTEST_SKIP() << "sahm-db is not built";
+    if (!conditional) GTEST_SKIP() << "this sahm-db answers no conditional requests";
+    playTheRoom();
+}
+
+void TwoPlayers::playTheRoom() {
     Player& amal = join("Amal");
     Player& badr = join("Badr");
 
@@ -38,7 +84,10 @@ TEST_F(RoomPlayers, two_players_create_join_score_chat_finish_reset_and_replay) 
     EXPECT_EQ(room->roomInfo.MaxPlayers, 30);
     ASSERT_EQ(room->players.size(), 1u);
     EXPECT_EQ(room->players[0].Name, "Amal");
-    EXPECT_EQ(room->players[0].Time, "12/03/2024/09:30");
+    // Stamped in the database's time, which the answers' Date gives to the second.
+    const auto stamped = parseRoomTimeStamp(room->players[0].Time, kPlayerTimeSeparators);
+    ASSERT_TRUE(stamped) << room->players[0].Time;
+    EXPECT_LE(std::abs(elapsedMinutes(*stamped, serverNow(amal.state))), 1) << room->players[0].Time;
     ASSERT_TRUE(until([&] { return roomOf("Alger")->players[0].TotalCharacters == 4; }));
 
     openLobby(badr);
