@@ -47,10 +47,12 @@ protected:
         server = std::make_unique<sahm::testing::SahmDb>(serverFolder / "data", std::vector<std::string>{"--rules", rules});
         ASSERT_TRUE(server->start()) << *files::readFile(server->logFile());
         TwoPlayers::SetUp();
-        std::optional<db::VersionedRead> probe;
-        observer->at("Lobby5").getVersioned([&](const db::VersionedRead& r) { probe = r; });
-        until([&] { return probe.has_value(); });
-        conditional = probe && probe->ok && !probe->version.empty();
+        auto probe = std::make_shared<std::optional<db::VersionedRead>>();
+        observer->at("Lobby5").getVersioned([probe](const db::VersionedRead& r) {
+            if (!*probe) *probe = r;
+        });
+        until([&] { return probe->has_value(); });
+        conditional = *probe && (*probe)->ok && !(*probe)->version.empty();
     }
     // Whether this sahm-db names versions (its conditional requests are built).
     bool conditional = false;
