@@ -71,23 +71,33 @@ void LoobyManager::Loader() {
         finishReload();
         return;
     }
+    next_ = 0;
+    for (int i = 0; i < kReadsInFlight; ++i) readNext(state, generation);
+}
+
+// A few reads at a time: the list fills in a few round trips without the
+// client opening a connection per room.
+void LoobyManager::readNext(Persistent* state, uint64_t generation) {
+    if (next_ >= loadingKeys_.size()) return;
+    const size_t i = next_++;
     const Ref<LoobyManager> self(this);
-    // The reads go out together; each lands in its own slot, in the list's order.
-    for (size_t i = 0; i < loadingKeys_.size(); ++i) {
-        roomNode(state, roomGamePath(loadingKeys_[i])).get([self, generation, i](const db::ReadResult& read) {
-            LoobyManager* m = self.get();
-            if (!m || generation != m->generation_ || i >= m->loading_.size()) return;
-            Room record;
-            if (read.ok && read.snapshot.exists && fromJson(read.snapshot.json, record)) {
-                Log::error(record.roomInfo.Name + " New Room Added");
-                m->loading_[i] = std::move(record);
-            } else {
-                Log::warning("The lobby could not read the room " + m->loadingKeys_[i] +
-                             (read.ok ? std::string(": it has no game") : ": " + read.error));
-            }
-            if (--m->pending_ == 0) m->finishReload();
-        });
-    }
+    roomNode(state, roomGamePath(loadingKeys_[i])).get([self, generation, i](const db::ReadResult& read) {
+        LoobyManager* m = self.get();
+        if (!m || generation != m->generation_ || i >= m->loading_.size()) return;
+        Room record;
+        if (read.ok && read.snapshot.exists && fromJson(read.snapshot.json, record)) {
+            Log::error(record.roomInfo.Name + " New Room Added");
+            m->loading_[i] = std::move(record);
+        } else {
+            Log::warning("The lobby could not read the room " + m->loadingKeys_[i] +
+                         (read.ok ? std::string(": it has no game") : ": " + read.error));
+        }
+        if (--m->pending_ == 0) {
+            m->finishReload();
+            return;
+        }
+        m->readNext(Persistent::instance(m->engine()), generation);
+    });
 }
 
 void LoobyManager::finishReload() {

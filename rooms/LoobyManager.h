@@ -15,6 +15,7 @@
 namespace sahm {
 
 class Chat_Manager;
+class Persistent;
 class RoomController;
 class Winer_Controller;
 
@@ -49,7 +50,9 @@ public:
     int reloadsFinished() const { return reloadsFinished_; }
 
 private:
+    static constexpr int kReadsInFlight = 8;
     void finishReload();
+    void readNext(Persistent* state, uint64_t generation);
 
     SubscriptionSlot added_, removed_;
     bool subscribed_ = false;
@@ -57,6 +60,7 @@ private:
     bool again_ = false;
     uint64_t generation_ = 0;
     int pending_ = 0;
+    size_t next_ = 0;
     int reloadsFinished_ = 0;
     std::vector<std::optional<Room>> loading_;
     std::vector<std::string> loadingKeys_;

@@ -376,27 +376,28 @@ void buildOnlineMenu(Demarage& demarage) {
     stretch(bar, {0, 0.95f}, {1, 1});
     addPicture(bar, pictures::roundedSquare(), kCard);
     auto& grid = bar.AddComponent<GridLayoutGroup>();
-    grid.cellSize = {250, 80};
-    grid.spacing = {14, 14};
+    grid.cellSize = {200, 80};
+    grid.spacing = {12, 12};
     grid.startCorner = GridLayoutGroup::Corner::UpperRight;
     grid.childAlignment = TextAnchor::MiddleCenter;
     grid.constraint = GridLayoutGroup::Constraint::FixedColumnCount;
-    grid.constraintCount = 4;
+    grid.constraintCount = 5;
     bar.SetActive(false);
     demarage.SettingMenu_Online = bar;
     if (RdmPref* opener = demarage.rdmPref.get()) opener->Setting_Online = bar;
 
-    addButton(bar, "Home", "رجوع", {250, 80}, kButton, 36);
-    onTap(addButton(bar, "Scores", "النتائج", {250, 80}, kButton, 36), demarage, &Demarage::View_Hide_Score);
-    GameObject& chat = addButton(bar, "Chat", "الدردشة", {250, 80}, kButton, 36);
+    addButton(bar, "Home", "رجوع", {200, 80}, kButton, 36);
+    onTap(addButton(bar, "Scores", "النتائج", {200, 80}, kButton, 36), demarage, &Demarage::View_Hide_Score);
+    GameObject& chat = addButton(bar, "Chat", "الدردشة", {200, 80}, kButton, 36);
     onTap(chat, demarage, &Demarage::View_Hide_Chat);
     GameObject& sign = chat.addChild("Signe");
     place(sign, {1, 1}, {-14, -14}, {30, 30});
     addPicture(sign, flowpictures::stageOn(), kGold, false);
     sign.SetActive(false);
     demarage.Signe = sign;
+    onTap(addButton(bar, "Settings", "المظهر", {200, 80}, kButton, 36), demarage, &Demarage::View_Hide_SettingPanel);
     GameObject& last = bar.addChild("Last_Chat");
-    last.transform.sizeDelta = {250, 80};
+    last.transform.sizeDelta = {200, 80};
     demarage.Last_Chat = Ref<Text>(addText(last, "", 28, kSand));
     demarage.Last_Chat->bestFit = true;
 }

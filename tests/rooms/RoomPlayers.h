@@ -152,6 +152,7 @@ protected:
     void frames(int count = 1) {
         for (int i = 0; i < count; ++i) {
             for (auto& p : players) p->engine->step(kFrame);
+            if (players.empty()) completions().drain();
             std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
     }
