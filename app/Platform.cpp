@@ -1,6 +1,7 @@
 #include "app/Platform.h"
 
 #include "app/InputRouter.h"
+#include "app/KeyMap.h"
 #include "app/Letterbox.h"
 #include "app/Renderer.h"
 #include "app/Screenshot.h"
@@ -8,6 +9,8 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Files.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Settings.h"
+#include "platform/ui/Layout.h"
 #include "platform/shaper/Utf8.h"
 
 #include <SDL_ttf.h>
@@ -32,6 +35,12 @@ SDL_Scancode scancodeOf(const std::string& name) {
     if (name == "Return") return SDL_SCANCODE_RETURN;
     if (name == "Plus") return SDL_SCANCODE_KP_PLUS;
     if (name == "Minus") return SDL_SCANCODE_KP_MINUS;
+    if (name == "Delete") return SDL_SCANCODE_DELETE;
+    if (name == "Tab" || name == "ShiftTab") return SDL_SCANCODE_TAB;
+    if (name == "Left") return SDL_SCANCODE_LEFT;
+    if (name == "Right") return SDL_SCANCODE_RIGHT;
+    if (name == "Up") return SDL_SCANCODE_UP;
+    if (name == "Down") return SDL_SCANCODE_DOWN;
     return SDL_SCANCODE_F12;
 }
 
@@ -52,9 +61,13 @@ Platform::Platform(const Settings& settings) : fonts_(settings) {
     }
     ttf_ = true;
 
-    int width = kWindowWidth, height = kWindowHeight;
+    // window.width and window.height open the window at another size (a
+    // landscape one, say); the phone's shape otherwise.
+    int width = std::clamp(settings.getInt("window.width", kWindowWidth), 200, 8192);
+    int height = std::clamp(settings.getInt("window.height", kWindowHeight), 200, 8192);
+    const bool chosen = width != kWindowWidth || height != kWindowHeight;
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && usable.h < kWindowHeight) {
+    if (!chosen && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && usable.h < kWindowHeight) {
         height = std::max(320, usable.h * 9 / 10);
         width = height * kWindowWidth / kWindowHeight;
     }
@@ -94,7 +107,7 @@ Platform::~Platform() {
 Letterbox Platform::currentLetterbox() const {
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);
-    return Letterbox(width, height);
+    return Letterbox(width, height, Letterbox::canvasFor(width, height));
 }
 
 Vec2 Platform::toPixels(float x, float y) const {
@@ -150,20 +163,10 @@ void Platform::handle(const SDL_Event& event, InputRouter& router, bool& screens
     }
     case SDL_TEXTINPUT: router.text(event.text.text); break;
     case SDL_KEYDOWN:
-        switch (event.key.keysym.scancode) {
-        case SDL_SCANCODE_BACKSPACE: router.key(Key::Backspace); break;
-        case SDL_SCANCODE_ESCAPE: router.key(Key::Escape); break;
-        case SDL_SCANCODE_RETURN:
-        case SDL_SCANCODE_KP_ENTER: router.key(Key::Return); break;
-        // By position, so the zoom keys stay put under any keyboard layout.
-        case SDL_SCANCODE_EQUALS:
-        case SDL_SCANCODE_KP_PLUS: router.key(Key::ZoomIn); break;
-        case SDL_SCANCODE_MINUS:
-        case SDL_SCANCODE_KP_MINUS: router.key(Key::ZoomOut); break;
-        case SDL_SCANCODE_F12:
+        if (event.key.keysym.scancode == SDL_SCANCODE_F12) {
             if (!event.key.repeat) screenshotKey = true;
-            break;
-        default: break;
+        } else if (auto key = desktopKey(event.key.keysym.scancode, event.key.keysym.mod)) {
+            router.key(*key);
         }
         break;
     default: break;
@@ -220,6 +223,7 @@ bool Platform::playScript(Engine& engine, const std::vector<ScriptStep>& script,
         event.key.windowID = SDL_GetWindowID(window_);
         event.key.keysym.scancode = scancodeOf(step.text);
         event.key.keysym.sym = SDL_GetKeyFromScancode(event.key.keysym.scancode);
+        if (step.text == "ShiftTab") event.key.keysym.mod = KMOD_LSHIFT;
         event.type = SDL_KEYDOWN;
         event.key.state = SDL_PRESSED;
         SDL_PushEvent(&event);
@@ -278,6 +282,7 @@ int Platform::run(Engine& engine, const Options& options, const std::vector<Scri
             if (quitRequested_) break;
 
             router.beginFrame();
+            ui::setCanvasSize(engine, currentLetterbox().canvas());
             engine.step(dt);
 
             // Read before presenting: afterwards the back buffer holds nothing defined.

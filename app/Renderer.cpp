@@ -95,10 +95,17 @@ bool fits(const LaidOutText& text, const TextKey& key) {
            (key.maxLines <= 0 || text.lines.size() <= size_t(key.maxLines));
 }
 
-// The last line kept ends with an ellipsis, at the end a reader reaches last.
+// What the smallest size cannot hold: lines beyond the limit, or beyond the
+// height, are dropped, and the last line kept ends with an ellipsis, at the
+// end a reader reaches last.
 void keepLines(LaidOutText& text, const TextKey& key, const TextFonts& fonts) {
-    if (key.maxLines <= 0 || text.lines.size() <= size_t(key.maxLines)) return;
-    text.lines.resize(size_t(key.maxLines));
+    size_t keep = text.lines.size();
+    if (key.maxLines > 0) keep = std::min(keep, size_t(key.maxLines));
+    while (keep > 1 && inkHeightOf({text.lines.begin(), text.lines.begin() + long(keep)}, fonts, text.lineStep) >
+                           key.fitHeight)
+        --keep;
+    if (keep == text.lines.size()) return;
+    text.lines.resize(keep);
     TextLine& last = text.lines.back();
     last.text = readsRightToLeft(last.text) ? "\u2026" + last.text : last.text + "\u2026";
     last.width = widthOf(last.text, fonts);
@@ -120,7 +127,7 @@ Renderer::~Renderer() = default;
 int Renderer::draw(Engine& engine) {
     int width = 0, height = 0;
     drawingSize(renderer_, width, height);
-    letterbox_ = Letterbox(width, height);
+    letterbox_ = Letterbox(width, height, ui::canvasSize(engine));
 
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);

@@ -5,6 +5,8 @@
 #include "platform/engine/Handles.h"
 #include "platform/engine/RectTransform.h"
 
+#include <cstdint>
+
 namespace sahm {
 
 class PanZoom : public ComponentOf<PanZoom> {
@@ -21,9 +23,22 @@ public:
     void Start() override;
     void Update() override;
 
+    // The next grid opens at the scale that makes it fill the board's viewport
+    // (done at the next frame, once the viewport has been laid out); the zoom
+    // bounds follow that scale.
+    void FitBoard();
+
+    // The room kept between the board and the edges of its viewport.
+    static constexpr float kMargin = 12;
+
 private:
     Vec2 referenceScale() const;
     void apply();
+    void fitNow();
+
+    bool fitPending_ = false;
+    std::uint64_t fitAskedInFrame_ = 0;
+    float fitScale_ = 0;
 };
 
 }  // namespace sahm

@@ -46,6 +46,7 @@ public:
         std::string Winer_Name;
         bool Reset_Ready = false;
     };
+    // Defined in flow/Persistent.cpp, like the set-up below.
     static ClassWide& shared(Engine& engine);
     // The single instance of this engine's game, or nullptr before the start scene ran.
     static Persistent* instance(Engine& engine);
@@ -104,17 +105,18 @@ public:
     // with the start scene from the settings. None: every request fails with a log line.
     std::shared_ptr<db::Database> database;
 
+    // --- defined in flow/Persistent.cpp: set-up and the start screen's buttons
     void Awake() override;
     void Start() override;
     void OnDisable() override;
     void OnDestroy() override;
-
     void Passe();
     void Play();
     void Quit();
 
-    // Local files. The progress save is asked for after every check; the ones
-    // asked for within one frame are written once, at the end of that frame.
+    // --- defined in storage/PersistentLocalFiles.cpp: progress, catalogue and room history files
+    // The progress save is asked for after every check; the ones asked for
+    // within one frame are written once, at the end of that frame.
     void SaveDataSavedInGame();
     // Writes an asked-for progress save now (leaving the game, tearing down).
     void FlushDataSaved();
@@ -125,22 +127,23 @@ public:
     void Find_Current_ChabakaInfo();
     void Creat_New_Room_Played();
 
-    // Catalogue download and the cloud backup of the progress.
+    // --- defined in storage/PersistentCloud.cpp: catalogue download and the cloud backup of the progress
     void LoadChabakaFromFirebase();
     void Load_DataSaved_From_Firebase();
     void Save_All_DataSaved_In_Firebase();
 
     // The cloud copy of the grid on the board.
     void Save_One_DataSaved_In_Firebase();
+
+    // --- defined in rooms/PlayerEntry.cpp
     // Pushes this player's progress on the room's grid into its own entry of the room.
     void Send_ChabakaInfo();
 
-    const std::string& savedDataPathForTests() const { return savedDataPath; }
-    const std::string& chabakaDataPathForTests() const { return ChabakaDataPath; }
-    const std::string& historyPathForTests() const { return path_Hystoric; }
-
 private:
+    // Defined in flow/Persistent.cpp.
     void readBuildSettings();
+
+    // Defined in storage/PersistentLocalFiles.cpp, with the paths and state the saves keep.
     std::string currentRoomPlayedName() const;
 
     std::string savedDataPath;

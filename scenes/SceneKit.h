@@ -3,6 +3,7 @@
 
 #include "platform/engine/GameObject.h"
 #include "platform/ui/Graphic.h"
+#include "platform/ui/Input.h"
 
 #include <memory>
 #include <utility>
@@ -15,6 +16,17 @@ inline void stretch(GameObject& object, Vec2 anchorMin = {0, 0}, Vec2 anchorMax 
     object.transform.anchorMax = anchorMax;
     object.transform.sizeDelta = {0, 0};
     object.transform.anchoredPosition = {0, 0};
+}
+
+// A scene's root: the full height of the canvas and the reference width,
+// centred, so a canvas widened for a landscape window keeps every screen in its
+// phone shape (the board widens itself).
+inline void phoneColumn(GameObject& root) {
+    root.transform.anchorMin = {0.5f, 0};
+    root.transform.anchorMax = {0.5f, 1};
+    root.transform.pivot = {0.5f, 0.5f};
+    root.transform.sizeDelta = {1080, 0};
+    root.transform.anchoredPosition = {0, 0};
 }
 
 // A fixed size at an offset from one anchor point of the parent.
@@ -33,5 +45,8 @@ inline Image& addPicture(GameObject& object, std::shared_ptr<const Picture> pict
     image.raycastTarget = catchesTaps;
     return image;
 }
+
+// Escape (Back) or Enter (Submit) presses this control while it is on top.
+inline void shortcut(GameObject& control, KeyShortcut::Kind kind) { control.AddComponent<KeyShortcut>().kind = kind; }
 
 }  // namespace sahm::scenekit

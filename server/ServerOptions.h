@@ -19,6 +19,8 @@ struct ServerOptions {
     int keepAliveSeconds = 30;
     int tokenLifetimeSeconds = 3600;
     bool help = false;
+    // `reset-profile EMAIL`: forget that e-mail's profile secret instead of serving.
+    std::string resetProfile;
 };
 
 // Nothing, with the reason in `problem`, for an unknown option or a bad value.

@@ -153,7 +153,7 @@ bool Store::replay(const std::string& file, std::string* problem) {
         write.path = *path;
         write.kind = (*json)["op"] == "update" ? db::Write::Kind::Update : db::Write::Kind::Set;
         write.data = (*json)["data"];
-        apply(write, nullptr);
+        apply(prepare(write), nullptr);
         good = offset;
     }
     if (badLine) {
@@ -173,18 +173,41 @@ std::string Store::read(const Path& path) const {
     return db::text(tree_.find(path));
 }
 
-void Store::apply(const db::Write& write,
-                  std::vector<std::pair<std::vector<Sink>, std::shared_ptr<const std::string>>>* events) {
-    db::Change change;
+std::optional<Store::Value> Store::read(const Path& path, bool versioned, const ReadGuard& allowed) const {
+    Value value;
+    std::shared_lock lock(mutex_);
+    if (allowed && !allowed(&tree_.root())) return std::nullopt;
+    const db::Node* node = tree_.find(path);
+    value.text = db::text(node);
+    if (versioned) value.version = db::version(node);
+    return value;
+}
+
+Store::Prepared Store::prepare(const db::Write& write) {
+    Prepared out{write.kind, write.path, {}};
     if (write.kind == db::Write::Kind::Update) {
-        std::vector<std::pair<Path, std::unique_ptr<db::Node>>> writes;
         for (auto it = write.data.begin(); it != write.data.end(); ++it) {
             auto rel = Path::parse(it.key());
-            if (rel && !rel->isRoot()) writes.emplace_back(std::move(*rel), db::store(it.value()).node);
+            if (rel && !rel->isRoot()) out.nodes.emplace_back(std::move(*rel), db::store(it.value()).node);
         }
-        change = tree_.update(write.path, std::move(writes));
     } else {
-        change = tree_.set(write.path, write.kind == db::Write::Kind::Set ? db::store(write.data).node : nullptr);
+        out.nodes.emplace_back(Path(), write.kind == db::Write::Kind::Set ? db::store(write.data).node : nullptr);
+    }
+    return out;
+}
+
+db::RuleData Store::ruleData(const db::Tree& tree, const Prepared& prepared) {
+    db::RuleData data{&tree.root(), {}};
+    for (const auto& [rel, node] : prepared.nodes) data.writes.push_back({prepared.path.joined(rel), node.get()});
+    return data;
+}
+
+void Store::apply(Prepared prepared, Events* events) {
+    db::Change change;
+    if (prepared.kind == db::Write::Kind::Update) {
+        change = tree_.update(prepared.path, std::move(prepared.nodes));
+    } else {
+        change = tree_.set(prepared.path, std::move(prepared.nodes.front().second));
     }
     if (!events || !change.changed) return;
     for (const auto& [keys, group] : streams_) {
@@ -197,22 +220,38 @@ void Store::apply(const db::Write& write,
     }
 }
 
-void Store::write(const db::Write& write, std::function<void(bool)> answered) {
-    auto events = std::make_shared<std::vector<std::pair<std::vector<Sink>, std::shared_ptr<const std::string>>>>();
+void Store::write(const db::Write& write, std::function<void(Outcome)> done, const std::optional<std::string>& ifMatch,
+                  const WriteGuard& allowed) {
+    auto events = std::make_shared<Events>();
+    Prepared prepared = prepare(write);
     std::unique_lock lock(mutex_);
-    apply(write, events.get());
+    auto refuse = [&](Outcome outcome) {
+        lock.unlock();
+        if (done) done(std::move(outcome));
+    };
+    if (allowed && !allowed(ruleData(tree_, prepared))) return refuse(Outcome{Outcome::Kind::Denied, {}});
+    if (ifMatch) {
+        const db::Node* node = tree_.find(write.path);
+        std::string version = db::version(node);
+        if (version != *ifMatch) return refuse(Outcome{Outcome::Kind::Conflict, {db::text(node), std::move(version)}});
+    }
+    apply(std::move(prepared), events.get());
+    auto answered = [done = std::move(done)](bool durable) {
+        if (done) done(Outcome{durable ? Outcome::Kind::Saved : Outcome::Kind::Failed, {}});
+    };
     // Appending under the lock keeps the journal in the order writes were applied.
     journal_->append(journalLine(write), [events, answered = std::move(answered)](bool durable) {
         for (const auto& [sinks, text] : *events) {
             for (const auto& sink : sinks) sink(text);
         }
-        if (answered) answered(durable);
+        answered(durable);
     });
 }
 
-uint64_t Store::watch(const Path& path, Sink sink, std::string& firstEvent) {
+bool Store::watch(const Path& path, Sink sink, std::string& firstEvent, uint64_t& id, const ReadGuard& allowed) {
     std::unique_lock lock(mutex_);
-    uint64_t id = nextStream_++;
+    if (allowed && !allowed(&tree_.root())) return false;
+    id = nextStream_++;
     auto& group = streams_[path.keys()];
     group.path = path;
     group.streams.push_back(Stream{id, std::move(sink)});
@@ -221,7 +260,7 @@ uint64_t Store::watch(const Path& path, Sink sink, std::string& firstEvent) {
     body["path"] = "/";
     body["data"] = db::load(tree_.find(path));
     firstEvent = db::eventText("put", db::dump(body));
-    return id;
+    return true;
 }
 
 void Store::unwatch(uint64_t id) {

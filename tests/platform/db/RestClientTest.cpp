@@ -46,7 +46,7 @@ protected:
                      std::to_string(i) + R"("}}})";
         }
         rooms += "}";
-        ASSERT_TRUE(writeNow([&](db::WriteDone d) { omar.db->root().child("Lobby5").setJson(rooms, d); }).ok);
+        ASSERT_TRUE(writeNow([&](db::WriteDone d) { omar.db->root().child("Lobby5").update(rooms, d); }).ok);
     }
 
     std::unique_ptr<RestBackend> backend;
@@ -185,9 +185,10 @@ TEST_F(ShortTokens, a_token_is_renewed_before_it_runs_out) {
     auto client = db::RestDatabase::create(options);
     std::atomic<int> issued{0};
     std::string url = backend->server().url();
-    client->setTokenProvider([&, url](bool) -> std::optional<db::AuthToken> {
+    std::string signIn = backend->signInBody("amina");
+    client->setTokenProvider([&, url, signIn](bool) -> std::optional<db::AuthToken> {
         ++issued;
-        auto answer = Json::parse(httpPost(url + "/auth/local", R"({"displayName":"amina","email":"amina@example.org"})"));
+        auto answer = Json::parse(httpPost(url + "/auth/local", signIn));
         return db::AuthToken{answer["localId"], answer["idToken"], std::chrono::system_clock::now() + std::chrono::seconds(4)};
     });
     auto backup = client->root().child("New_Data_Saved").child(amina.uid).child("levelInfos").child(0);
