@@ -421,7 +421,9 @@ TEST_P(Contract, a_stale_version_changes_nothing_and_the_current_one_commits) {
         EXPECT_EQ(heard.values[1], expected);
         auto after = versionedNow(node);
         EXPECT_EQ(after.snapshot.json, expected);
-        if (!fresh.version.empty()) EXPECT_EQ(after.version, c.remove ? std::string(db::absentVersion) : fresh.version);
+        if (!fresh.version.empty()) {
+            EXPECT_EQ(after.version, c.remove ? std::string(db::absentVersion) : fresh.version);
+        }
         EXPECT_NE(after.version, stale.version);
     }
 }
