@@ -36,16 +36,14 @@ void RoomController::OnEnable() {
     Persistent* state = Persistent::instance(engine());
     if (state) state->roomController = Ref<RoomController>(this);
     if (Button* home = Home_MenuSetting_Online.get()) {
-        home->onClick.RemoveAllListeners();
-        const Ref<RoomController> self(this);
-        if (engine().prefs.GetString("Rate") != "Rated" && week > 16)
-            home->onClick.AddListener([self] {
+        if (engine().prefs.GetString("Rate") != "Rated" && week > 16) {
+            home->onClick.RemoveAllListeners();
+            home->onClick.AddListener([self = Ref<RoomController>(this)] {
                 if (RoomController* r = self.get()) r->View_Rating_panel();
             });
-        else
-            home->onClick.AddListener([self] {
-                if (RoomController* r = self.get()) r->Quit_Room();
-            });
+        } else {
+            homeLeavesRoom();
+        }
     }
     // A flag raised for another room, or before this entry, is not this room's.
     Room_Updated = false;
@@ -63,6 +61,15 @@ void RoomController::OnDisable() {
 }
 
 void RoomController::View_Rating_panel() { show(Rating_panel, true); }
+
+void RoomController::homeLeavesRoom() {
+    Button* home = Home_MenuSetting_Online.get();
+    if (!home) return;
+    home->onClick.RemoveAllListeners();
+    home->onClick.AddListener([self = Ref<RoomController>(this)] {
+        if (RoomController* r = self.get()) r->Quit_Room();
+    });
+}
 
 void RoomController::GetRoom() {
     const Ref<RoomController> self(this);

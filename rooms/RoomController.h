@@ -53,6 +53,8 @@ public:
     void Update() override;
 
     void View_Rating_panel();
+    // The home control leaves the room from now on (after the rating prompt).
+    void homeLeavesRoom();
     void GetRoom();
     void GetChat();
     void RoomMana_ValueChanged(const db::Snapshot& node);

@@ -494,6 +494,10 @@ void buildRoomPanels(GameObject& root, Demarage& demarage) {
     game.Score_Panel = demarage.score_Panel;
     game.Chat_Panel = demarage.Chat_Panel;
     parts.scores->roomController = Ref<RoomController>(game);
+    // Either answer to the rating prompt lets the online home control leave the room.
+    if (GameObject* rating = demarage.Rating_Panel.get())
+        for (const char* answer : {"Card/RateButton", "Card/LaterButton"})
+            if (GameObject* button = rating->Find(answer)) onTap(*button, game, &RoomController::homeLeavesRoom);
 
     // The board's celebration is the winner's panel in a room.
     InstintiateCareaux* board = demarage.instintiateCareaux.get();

@@ -140,3 +140,19 @@ TEST_F(RoomPlayers, the_send_control_follows_the_composers_field) {
     frames(1);
     EXPECT_FALSE(send.interactable);
 }
+
+TEST_F(RoomPlayers, from_week_seventeen_the_home_control_asks_for_a_rating_once_then_leaves) {
+    clock->setUtc(2024, 5, 2, 9, 30);  // week 18
+    Player& p = join("Amal");
+    openLobby(p);
+    create(p, "rate");
+    ASSERT_TRUE(until([&] { return p.inBoard(); }));
+    ASSERT_TRUE(p.tap("Game/GrandChabakaPanel/SettingMenu_Online/Home"));
+    EXPECT_TRUE(p.shown("Game/Rating_Panel"));
+    EXPECT_TRUE(p.inBoard());
+    ASSERT_TRUE(p.tap("Game/Rating_Panel/Card/LaterButton"));
+    EXPECT_FALSE(p.shown("Game/Rating_Panel"));
+    ASSERT_TRUE(p.tap("Game/GrandChabakaPanel/SettingMenu_Online/Home"));
+    EXPECT_TRUE(p.inLobby());
+    EXPECT_FALSE(p.inBoard());
+}
