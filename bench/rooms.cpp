@@ -119,6 +119,22 @@ void settingsForBench() {
     settings().set("ads", "No");
 }
 
+// sahm-db on loopback with rules that let everyone in; none when it does not start.
+struct OpenServer {
+    sahm::testing::TempFolder folder{"bench-rooms"};
+    std::unique_ptr<sahm::testing::SahmDb> server;
+    OpenServer() {
+        std::filesystem::create_directories(folder / "data");
+        const std::string rules = folder / "open.rules.json";
+        std::ofstream(rules) << R"({"rules": {".read": true, ".write": true}})";
+        server = std::make_unique<sahm::testing::SahmDb>(folder / "data", std::vector<std::string>{"--rules", rules});
+        if (!server->start()) server.reset();
+    }
+    ~OpenServer() {
+        if (server) server->stop();
+    }
+};
+
 // From the online button to a view per room, every view built and current.
 void lobbyOpen(benchmark::State& state, const std::function<std::shared_ptr<db::Database>()>& connect, int port) {
     settingsForBench();
@@ -145,17 +161,9 @@ void lobbyOpen(benchmark::State& state, const std::function<std::shared_ptr<db::
 }
 
 void BM_LobbyOpen_SahmDb(benchmark::State& state) {
-    sahm::testing::TempFolder folder("bench-rooms");
-    std::filesystem::create_directories(folder / "data");
-    const std::string rules = folder / "open.rules.json";
-    std::ofstream(rules) << R"({"rules": {".read": true, ".write": true}})";
-    sahm::testing::SahmDb server(folder / "data", {"--rules", rules});
-    if (!server.start()) {
-        state.SkipWithError("sahm-db did not start");
-        return;
-    }
-    lobbyOpen(state, [&] { return db::RestDatabase::create({server.url()}); }, server.port());
-    server.stop();
+    OpenServer open;
+    if (!open.server) return state.SkipWithError("sahm-db did not start");
+    lobbyOpen(state, [&] { return db::RestDatabase::create({open.server->url()}); }, open.server->port());
 }
 BENCHMARK(BM_LobbyOpen_SahmDb)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
@@ -181,12 +189,11 @@ void BM_LobbyOpen_Latency50ms(benchmark::State& state) {
 BENCHMARK(BM_LobbyOpen_Latency50ms)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // 30 players push in turn; the time until the watching player's score table shows each push.
-void BM_ThirtyPlayersPush(benchmark::State& state) {
+void thirtyPlayersPush(benchmark::State& state, const std::function<std::shared_ptr<db::Database>()>& connect) {
     settingsForBench();
-    auto tree = db::LocalTree::open({});
-    auto seeder = tree->connect();
+    auto seeder = connect();
     write(*seeder, "Lobby5/Room/Game", roomJson("Room", 30));
-    Game watcher(tree->connect(), "P29");
+    Game watcher(connect(), "P29");
     watcher.state->MyRoomName = "Room";
     RoomController& game = *watcher.engine->FindObjectOfType<RoomController>(true);
     watcher.state->typeChabaka = Persistent::TypeChabaka::OnLine;
@@ -195,7 +202,7 @@ void BM_ThirtyPlayersPush(benchmark::State& state) {
     Scors_spawner& table = *watcher.engine->FindObjectOfType<Scors_spawner>(true);
     watcher.until([&] { return table.Resultat_Order.size() == 30; });
     std::vector<std::shared_ptr<db::Database>> pushers;
-    for (int i = 0; i < 30; ++i) pushers.push_back(tree->connect());
+    for (int i = 0; i < 30; ++i) pushers.push_back(connect());
     std::vector<double> latencies;
     int round = 0;
     for (auto _ : state) {
@@ -217,7 +224,47 @@ void BM_ThirtyPlayersPush(benchmark::State& state) {
         state.counters["p99_ms"] = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
     }
 }
-BENCHMARK(BM_ThirtyPlayersPush)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
+
+void BM_ThirtyPlayersPush_Local(benchmark::State& state) {
+    auto tree = db::LocalTree::open({});
+    thirtyPlayersPush(state, [&] { return tree->connect(); });
+}
+BENCHMARK(BM_ThirtyPlayersPush_Local)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
+
+void BM_ThirtyPlayersPush_SahmDb(benchmark::State& state) {
+    OpenServer open;
+    if (!open.server) return state.SkipWithError("sahm-db did not start");
+    thirtyPlayersPush(state, [&] { return db::RestDatabase::create({open.server->url()}); });
+}
+BENCHMARK(BM_ThirtyPlayersPush_SahmDb)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
+
+// One room entry written plainly, and on condition of the version read before it.
+void BM_EntryWrite_SahmDb(benchmark::State& state) {
+    OpenServer open;
+    if (!open.server) return state.SkipWithError("sahm-db did not start");
+    auto client = db::RestDatabase::create({open.server->url()});
+    write(*client, "Lobby5/Room/Game", roomJson("Room", 30));
+    const bool conditional = state.range(0) == 1;
+    db::Reference entry = client->at("Lobby5/Room/Game/players/3");
+    int n = 0;
+    for (auto _ : state) {
+        const std::string value = toJson(Players{"P3", "12/03/2024/09:31", 2, ++n});
+        bool done = false;
+        if (conditional)
+            entry.transaction([&](const db::Snapshot&) -> std::optional<std::string> { return value; },
+                              [&](const db::TransactionResult& r) {
+                                  if (!r.committed()) state.SkipWithError("the conditional write did not commit");
+                                  done = true;
+                              });
+        else
+            entry.setJson(value, [&](const db::WriteResult&) { done = true; });
+        while (!done) {
+            completions().drain();
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+        }
+    }
+}
+BENCHMARK(BM_EntryWrite_SahmDb)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // A chat of `range` messages on screen; the frame in which one more arrives.
 void BM_ChatOneMoreMessage(benchmark::State& state) {
