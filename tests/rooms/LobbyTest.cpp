@@ -156,3 +156,18 @@ TEST_F(RoomPlayers, from_week_seventeen_the_home_control_asks_for_a_rating_once_
     EXPECT_TRUE(p.inLobby());
     EXPECT_FALSE(p.inBoard());
 }
+
+TEST_F(RoomPlayers, the_two_leaves_stamp_only_the_players_own_entry) {
+    Player& p = join("Amal");
+    openLobby(p);
+    create(p, "leaves");
+    ASSERT_TRUE(until([&] { return p.inBoard() && p.game().RoomSelected.players.size() == 1; }));
+    frames(10);
+    clock->advance(std::chrono::minutes(5));
+    p.board().PointsInThisChabaka = 3;
+    p.board().Send_TotalCorrectCharacters();
+    ASSERT_TRUE(until([&] { return read("Lobby5/Leaves/Game/players/0/chabakaInfo/TotalCorrectCharacters").json == "3"; }));
+    EXPECT_EQ(read("Lobby5/Leaves/Game/players/0/Time").json, "\"12/03/2024/09:35\"");
+    EXPECT_EQ(read("Lobby5/Leaves/Game/players/0/Name").json, "\"Amal\"");
+    EXPECT_FALSE(read("Lobby5/Leaves/Game/players/1").exists);
+}
