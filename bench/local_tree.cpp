@@ -110,7 +110,7 @@ void BM_WholeNodeText(benchmark::State& state) {
     json << "}";
     db::Tree tree;
     auto path = *db::Path::parse("Lobby5");
-    tree.set(path, db::store(*db::parseJson(json.str())).node);
+    tree.set(path, db::storeText(json.str()).node);
     size_t bytes = 0;
     for (auto _ : state) {
         std::string text = db::text(tree.find(path));

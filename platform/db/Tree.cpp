@@ -12,6 +12,37 @@ namespace sahm::db {
 
 // The children of a parent: nodes in key order, and the keys packed end to
 // end in one buffer (ends[i] is where key i stops).
+namespace {
+
+// Lists up to this long whose keys are exactly their positions keep no keys:
+// they read them from one table shared by all.
+constexpr size_t denseLimit = 10000;
+
+struct IndexKeys {
+    std::string text;
+    std::vector<uint32_t> ends;
+};
+
+const IndexKeys& indexKeys() {
+    static const IndexKeys keys = [] {
+        IndexKeys k;
+        k.ends.reserve(denseLimit);
+        for (size_t i = 0; i < denseLimit; ++i) {
+            k.text += std::to_string(i);
+            k.ends.push_back(static_cast<uint32_t>(k.text.size()));
+        }
+        return k;
+    }();
+    return keys;
+}
+
+std::string_view packedKey(const std::string& keys, const std::vector<uint32_t>& ends, size_t i) {
+    uint32_t begin = i ? ends[i - 1] : 0;
+    return std::string_view(keys.data() + begin, ends[i] - begin);
+}
+
+}  // namespace
+
 struct Node::Children {
     std::vector<Node> nodes;
     std::vector<uint32_t> ends;
@@ -19,13 +50,26 @@ struct Node::Children {
     // The bytes of the strings among `nodes` as loaded; never changed once
     // filled, so the nodes that point into it stay valid while they stay here.
     std::unique_ptr<char[]> strings;
+    // The keys are "0", "1", ... in order and `keys`, `ends` are empty.
+    bool dense = false;
 
     std::string_view key(size_t i) const {
-        uint32_t begin = i ? ends[i - 1] : 0;
-        return std::string_view(keys.data() + begin, ends[i] - begin);
+        if (dense) return packedKey(indexKeys().text, indexKeys().ends, i);
+        return packedKey(keys, ends, i);
+    }
+
+    // Writes the keys of a dense list out, before anything changes them.
+    void materialize() {
+        if (!dense) return;
+        const IndexKeys& table = indexKeys();
+        size_t count = nodes.size();
+        keys.assign(table.text.data(), count ? table.ends[count - 1] : 0);
+        ends.assign(table.ends.begin(), table.ends.begin() + static_cast<std::ptrdiff_t>(count));
+        dense = false;
     }
 
     void insert(size_t at, std::string_view key, Node node) {
+        materialize();
         uint32_t begin = at ? ends[at - 1] : 0;
         auto length = static_cast<uint32_t>(key.size());
         keys.insert(begin, key.data(), key.size());
@@ -35,6 +79,7 @@ struct Node::Children {
     }
 
     Node erase(size_t at) {
+        materialize();
         uint32_t begin = at ? ends[at - 1] : 0;
         uint32_t length = ends[at] - begin;
         keys.erase(begin, length);
@@ -327,10 +372,27 @@ const char* nestedTooDeep = "is nested deeper than 32 levels";
 // --- text --------------------------------------------------------------
 
 void appendEscaped(std::string_view value, std::string& out) {
+    // One branch-free look at every byte tells the common case: nothing to
+    // escape and nothing past ASCII.
+    unsigned high = 0, special = 0;
+    for (char ch : value) {
+        auto c = static_cast<unsigned char>(ch);
+        high |= c & 0x80u;
+        special |= static_cast<unsigned>(c < 0x20) | static_cast<unsigned>(c == '"') | static_cast<unsigned>(c == '\\');
+    }
     // Text that is not UTF-8 is written as the Json writer does, with
     // replacement characters.
-    if (!simdjson::validate_utf8(value.data(), value.size())) {
+    if (high && !simdjson::validate_utf8(value.data(), value.size())) {
         out += dump(Json(std::string(value)));
+        return;
+    }
+    size_t at = out.size();
+    if (!special) {
+        out.resize(at + value.size() + 2);
+        char* to = out.data() + at;
+        to[0] = '"';
+        if (!value.empty()) std::memcpy(to + 1, value.data(), value.size());
+        to[value.size() + 1] = '"';
         return;
     }
     out += '"';
@@ -523,26 +585,47 @@ struct Loader {
             simdjson::dom::array items = element.get_array().value_unsafe();
             size_t count = items.size();
             c.nodes.reserve(count);
-            c.ends.reserve(count);
-            // Room for every index's digits, written in place and cut to size after.
-            size_t digits = 0;
-            for (size_t width = 1, from = 0, to = 10; from < count; ++width, from = to, to *= 10) {
-                digits += (std::min(count, to) - from) * width;
-            }
-            c.keys.resize(digits);
-            char* keyAt = c.keys.data();
-            char* keyEnd = keyAt + digits;
+            // A list without holes keeps no keys; at the first hole the keys
+            // so far are written out and the rest follow one by one, in room
+            // made for every index's digits and cut to size after.
+            bool dense = count <= denseLimit;
+            char* keyAt = nullptr;
+            char* keyEnd = nullptr;
+            auto spell = [&] {
+                size_t digits = 0;
+                for (size_t width = 1, from = 0, to = 10; from < count; ++width, from = to, to *= 10) {
+                    digits += (std::min(count, to) - from) * width;
+                }
+                c.keys.resize(digits);
+                c.ends.reserve(count);
+                keyAt = c.keys.data();
+                keyEnd = keyAt + digits;
+            };
+            if (!dense) spell();
             size_t index = 0;
             for (simdjson::dom::element item : items) {
                 size_t before = c.nodes.size();
                 if (!add(item)) return false;
-                if (c.nodes.size() != before) {
+                bool kept = c.nodes.size() != before;
+                if (dense && !kept) {
+                    dense = false;
+                    spell();
+                    for (size_t i = 0; i < c.nodes.size(); ++i) {
+                        keyAt = std::to_chars(keyAt, keyEnd, i).ptr;
+                        c.ends.push_back(static_cast<uint32_t>(keyAt - c.keys.data()));
+                    }
+                }
+                if (!dense && kept) {
                     keyAt = std::to_chars(keyAt, keyEnd, index).ptr;
                     c.ends.push_back(static_cast<uint32_t>(keyAt - c.keys.data()));
                 }
                 ++index;
             }
-            c.keys.resize(static_cast<size_t>(keyAt - c.keys.data()));
+            if (dense) {
+                c.dense = true;
+            } else {
+                c.keys.resize(static_cast<size_t>(keyAt - c.keys.data()));
+            }
         } else {
             simdjson::dom::object fields = element.get_object().value_unsafe();
             size_t count = fields.size();
