@@ -101,16 +101,25 @@ TEST_F(RoomTime, DelayHoldsOnlyWhenStrictlyExceeded) {
 }
 
 TEST(RoomPaths, NodesOfARoom) {
-    EXPECT_EQ(joinPath(lobbyPath()), "Lobby5");
-    EXPECT_EQ(roomGamePath("Alpha"), (DbPath{"Lobby5", "Alpha", "Game"}));
-    EXPECT_EQ(joinPath(roomChatPath("Alpha")), "Lobby5/Alpha/Chat");
-    EXPECT_EQ(joinPath(roomPlayerPath("Alpha", 10)), "Lobby5/Alpha/Game/players/10");
-    EXPECT_EQ(joinPath(roomPlayerTimePath("Alpha", 0)), "Lobby5/Alpha/Game/players/0/Time");
-    EXPECT_EQ(joinPath(roomPlayerCorrectPath("Alpha", 2)),
-              "Lobby5/Alpha/Game/players/2/chabakaInfo/TotalCorrectCharacters");
-    EXPECT_EQ(joinPath(roomWinnerPath("Alpha")), "Lobby5/Alpha/Game/player_Winer");
-    // A name with a separator stays one segment, for the database layer to refuse.
-    EXPECT_EQ(roomPath("a/b"), (DbPath{"Lobby5", "a/b"}));
+    EXPECT_EQ(lobbyPath().str(), "/Lobby5");
+    EXPECT_EQ(roomGamePath("Alpha")->keys(), (std::vector<std::string>{"Lobby5", "Alpha", "Game"}));
+    EXPECT_EQ(roomChatPath("Alpha")->str(), "/Lobby5/Alpha/Chat");
+    EXPECT_EQ(roomMessagePath("Alpha", 3)->str(), "/Lobby5/Alpha/Chat/Messages/3");
+    EXPECT_EQ(roomPlayerPath("Alpha", 10)->str(), "/Lobby5/Alpha/Game/players/10");
+    EXPECT_EQ(roomPlayerTimePath("Alpha", 0)->str(), "/Lobby5/Alpha/Game/players/0/Time");
+    EXPECT_EQ(roomPlayerCorrectPath("Alpha", 2)->str(),
+              "/Lobby5/Alpha/Game/players/2/chabakaInfo/TotalCorrectCharacters");
+    EXPECT_EQ(roomWinnerPath("Alpha")->str(), "/Lobby5/Alpha/Game/player_Winer");
+}
+
+TEST(RoomPaths, NoNameAddressesTheLobbyOrAnotherRoom) {
+    for (const std::string& name : std::vector<std::string>{"", "a/b", "a.b", "#", "$x", "[", "]", "\n", std::string(769, 'x')}) {
+        EXPECT_FALSE(roomPath(name)) << name;
+        EXPECT_FALSE(roomGamePath(name)) << name;
+        EXPECT_FALSE(roomPlayerPath(name, 0)) << name;
+        EXPECT_FALSE(roomMessagePath(name, 0)) << name;
+    }
+    EXPECT_FALSE(roomPlayerPath("Alpha", -1));
 }
 
 TEST(RoomPlayed, NameJoinsRoomLevelAndGrid) {
