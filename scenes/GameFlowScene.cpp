@@ -7,6 +7,7 @@
 #include "board/InstintiateCareaux.h"
 #include "board/ChoiceMarks.h"
 #include "board/PanZoom.h"
+#include "extras/NextGrid.h"
 #include "extras/TweenGame.h"
 #include "board/ToolbarTheme.h"
 #include "board/WideBoard.h"
@@ -560,17 +561,17 @@ void buildBoardControls(GameObject& root, Demarage& demarage, const BoardPart& b
     GameObject& home = addButton(bar, "Home", "رجوع", {200, 80}, kButton, 36);
     shortcut(home, KeyShortcut::Kind::Back);
     demarage.Home_MenuSetting_Horline = Ref<Button>(home.GetComponent<Button>());
-    // The celebration covers the board: its "next" closes it and leaves the
-    // solved grid as the home button would now (stage list or menu), so the
-    // stage list counts the score up and opens the next stage.
+    // The celebration covers the board: its "next" closes it, leaves the
+    // solved grid as the home button would now, and once the stage list has
+    // counted the score up and opened the next stage, opens that stage's grid.
     if (board.winner)
-        if (GameObject* next = board.winner->Next_Button.get())
-            if (Button* nextButton = next->GetComponent<Button>())
-                nextButton->onClick.AddListener([winner = Ref<Tween_Winer>(*board.winner),
-                                                 homeButton = Ref<Button>(*home.GetComponent<Button>())] {
-                    if (Tween_Winer* w = winner.get()) w->gameObject().SetActive(false);
-                    if (Button* b = homeButton.get()) b->onClick.Invoke();
-                });
+        if (GameObject* next = board.winner->Next_Button.get()) {
+            auto& onward = root.AddComponent<NextGrid>();  // on the root: it outlives the panels it waits on
+            onward.demarage = Ref<Demarage>(demarage);
+            onward.homeButton = Ref<Button>(*home.GetComponent<Button>());
+            onward.celebration = board.winner->gameObject();
+            onTap(*next, onward, &NextGrid::Next);
+        }
 
     GameObject& settingsButton = addButton(bar, "Settings", "المظهر", {200, 80}, kButton, 36);
     onTap(settingsButton, demarage, &Demarage::View_Hide_SettingPanel);

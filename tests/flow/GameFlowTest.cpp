@@ -330,3 +330,36 @@ TEST_F(GameFlow, quitting_from_the_menu_asks_first_and_no_keeps_the_game) {
     seconds(1.0);
     EXPECT_EQ(hostHere.quits(), 1);
 }
+
+TEST_F(GameFlow, next_on_a_solved_grid_leads_through_the_count_up_and_its_ad_to_the_next_grid) {
+    for (const char* rate : {"Rated", ""}) {
+        SCOPED_TRACE(std::string("Rate \"") + rate + "\"");
+        clock->setUtc(2024, 4, 21, 12, 0);  // week 17: the rating prompt is due unless rated
+        startEngine();
+        engine->prefs.SetString("Rate", rate);
+        launch(test::catalogueOf({5, 5, 5, 5, 5, 5, 5}));
+        ASSERT_TRUE(tap("Game/Menu1/Modes/Play_All"));
+        demarage->Bloc1Selected();
+        frames(1);
+        ASSERT_TRUE(tap(stageButton(1)));
+        letTheBoardBuild();
+        answer(*questions().at(0), {"ت", "م"});
+        Tween_Winer& winner = *board().tween_Winer.get();
+        ASSERT_TRUE(winner.gameObject().activeSelf());
+        seconds(4.5);  // the title pops, then the card slides in
+        ASSERT_TRUE(winner.Next_Button->activeInHierarchy());
+        ASSERT_TRUE(tap(*winner.Next_Button));
+        if (*rate == '\0') {
+            // The prompt took the press; "later" lets the way on continue.
+            ASSERT_TRUE(shown(demarage->Rating_Panel));
+            ASSERT_TRUE(tap("Game/Rating_Panel/Card/LaterButton"));
+        }
+        frames(2);
+        EXPECT_TRUE(stagesShown());
+        // The count-up, the unlock and its ad, then the next grid.
+        seconds(5.0);
+        EXPECT_FALSE(ads->shown.empty());
+        EXPECT_TRUE(boardShown());
+        EXPECT_EQ(wide().ChabakaNumber, 2);
+    }
+}
