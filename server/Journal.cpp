@@ -57,8 +57,9 @@ bool Journal::restartAt(std::string file, std::string* problem) {
     return true;
 }
 
-void Journal::start(Snapshotter snapshot) {
-    snapshot_ = std::move(snapshot);
+void Journal::start(Flushed flushed, Grown grown) {
+    flushed_ = std::move(flushed);
+    grown_ = std::move(grown);
     thread_ = std::thread([this] { run(); });
 }
 
@@ -71,27 +72,19 @@ void Journal::stop() {
     if (thread_.joinable()) thread_.join();
 }
 
-void Journal::append(std::string line, std::function<void(bool)> done) {
+void Journal::append(std::string line) {
     std::lock_guard lock(mutex_);
-    pendingText_ += line;
-    pendingText_ += '\n';
-    pendingDone_.push_back(std::move(done));
+    pending_.text += line;
+    pending_.text += '\n';
+    ++pending_.lines;
     wake_.notify_one();
 }
 
 Journal::Cut Journal::cut() {
     std::lock_guard lock(mutex_);
-    Cut out{std::move(pendingText_), std::move(pendingDone_)};
-    pendingText_.clear();
-    pendingDone_.clear();
+    Cut out = std::move(pending_);
+    pending_ = Cut{};
     return out;
-}
-
-void Journal::finish(Cut cut, bool inSnapshot) {
-    bool durable = inSnapshot || cut.text.empty() || writeDurably(cut.text);
-    for (auto& done : cut.done) {
-        if (done) done(durable);
-    }
 }
 
 bool Journal::writeDurably(const std::string& text) {
@@ -120,18 +113,18 @@ bool Journal::writeDurably(const std::string& text) {
 void Journal::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        if (pendingDone_.empty()) {
+        if (pending_.lines == 0) {
             if (stopping_) break;
             wake_.wait(lock);
             continue;
         }
         // Everything queued while the last flush ran goes to disk in one flush.
-        Cut batch{std::move(pendingText_), std::move(pendingDone_)};
-        pendingText_.clear();
-        pendingDone_.clear();
+        Cut batch = std::move(pending_);
+        pending_ = Cut{};
         lock.unlock();
-        finish(std::move(batch), false);
-        if (snapshot_ && bytes_ > compactAfter_) snapshot_();
+        bool durable = writeDurably(batch.text);
+        if (flushed_) flushed_(batch.lines, durable);
+        if (durable && grown_ && bytes_ > compactAfter_) grown_();
         lock.lock();
     }
 }

@@ -15,9 +15,11 @@ struct ServerOptions {
     std::string rulesFile;   // empty: the built-in rules
     std::string seedFile;
     std::vector<std::pair<std::string, std::string>> seedPaths;  // PATH, FILE
-    int threads = 2;
+    int threads = 0;  // 0: fit to the cores (see defaultThreads)
     int keepAliveSeconds = 30;
     int tokenLifetimeSeconds = 3600;
+    int snapshotAfterMb = 16;   // journal size that is folded into a snapshot
+    int streamMemoryMb = 256;   // what all event streams together may hold for slow readers
     bool help = false;
 };
 
@@ -25,5 +27,9 @@ struct ServerOptions {
 std::optional<ServerOptions> parseServerOptions(int argc, char** argv, std::string* problem);
 
 const char* serverUsage();
+
+// Threads serving requests when none are asked for: one per core, 2 to 8 (the
+// journal and fan-out gain nothing past that on loopback or a LAN).
+int defaultThreads();
 
 }  // namespace sahm::server
