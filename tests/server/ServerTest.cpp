@@ -366,8 +366,11 @@ TEST_F(Server, a_thousand_open_streams_cost_no_thread_each) {
         ASSERT_EQ(::write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
         sockets.push_back(fd);
     }
-    std::string first;
-    ASSERT_TRUE(readUntil(sockets.back(), first, "event: put"));
+    // Every stream is open (its first event came) before the write.
+    for (int fd : sockets) {
+        std::string first;
+        ASSERT_TRUE(readUntil(fd, first, "event: put"));
+    }
     ASSERT_EQ(put("/Lobby5/Rome/Game/roomInfo/Name.json", "\"Rome\"", amina.token), 200);
     int heard = 0;
     for (int fd : sockets) {
