@@ -6,9 +6,11 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Files.h"
 #include "platform/engine/Log.h"
+#include "platform/host/Host.h"
 #include "platform/net/Download.h"
 #include "platform/picture/PictureDecoder.h"
 #include "platform/shaper/Shaper.h"
+#include "storage/DataFiles.h"
 
 #include <optional>
 
@@ -22,10 +24,18 @@ void show(const ObjectRef& object, bool visible) {
     if (GameObject* o = object.get()) o->SetActive(visible);
 }
 
+// The global state's identity is the stored account's, signed in or not.
+void copyIdentity(Persistent& state, const Account& account) {
+    state.UserName = account.UserName;
+    state.UserEmail = account.UserEmail;
+    state.UserID = account.UserID;
+    state.UserImageUrl = account.UserImageUrl;
+}
+
 }  // namespace
 
 const std::string& Account_Manager::accountPath() {
-    if (Account_Path.empty()) Account_Path = files::dataFolder() + "/account_Path.json";
+    if (Account_Path.empty()) Account_Path = files::dataFolder() + dataFiles::kAccount;
     return Account_Path;
 }
 
@@ -33,7 +43,7 @@ void Account_Manager::OnEnable() {
     week = weekOfYear(clock::localNow());
     if (week >= 29) show(Store, true);
     if (Persistent* state = Persistent::instance(engine())) state->GameIsReady = false;
-    Account_Path = files::dataFolder() + "/account_Path.json";
+    Account_Path = files::dataFolder() + dataFiles::kAccount;
     Read_Account();
 }
 
@@ -80,12 +90,7 @@ void Account_Manager::IsConnected() {
     // A name in Arabic letters is shaped like every Arabic text on screen; a Latin one passes unchanged.
     if (Text* hello = Hello.get()) hello->text = shape(account.UserName) + welcome;
     if (Animator* animation = Hello_anim.get()) animation->setEnabled(true);
-    if (state) {
-        state->UserName = account.UserName;
-        state->UserEmail = account.UserEmail;
-        state->UserID = account.UserID;
-        state->UserImageUrl = account.UserImageUrl;
-    }
+    if (state) copyIdentity(*state, account);
     show(Signin_Button, false);
     show(Play_Direct_Button, true);
     show(Play_Button, true);
@@ -99,12 +104,7 @@ void Account_Manager::IsDisConnected() {
     Persistent* state = Persistent::instance(engine());
     if (Text* hello = Hello.get()) hello->text.clear();
     if (Animator* animation = Hello_anim.get()) animation->setEnabled(false);
-    if (state) {
-        state->UserName = account.UserName;
-        state->UserEmail = account.UserEmail;
-        state->UserID = account.UserID;
-        state->UserImageUrl = account.UserImageUrl;
-    }
+    if (state) copyIdentity(*state, account);
     show(Signin_Button, true);
     show(Play_Direct_Button, true);
     show(Play_Button, state && state->test == Persistent::Test::Yes);
@@ -152,18 +152,18 @@ void Account_Manager::Play() {
     if (Persistent* state = Persistent::instance(engine())) state->Play();
 }
 
-void Account_Manager::Quit() { application::quit(); }
+void Account_Manager::Quit() { host().quit(); }
 
 void Account_Manager::OpenSiblingApp1() {
-    if (Persistent* state = Persistent::instance(engine())) application::openURL(state->LinkSiblingApp1);
+    if (Persistent* state = Persistent::instance(engine())) host().openLink(state->LinkSiblingApp1);
 }
 
 void Account_Manager::OpenSiblingApp2() {
-    if (Persistent* state = Persistent::instance(engine())) application::openURL(state->LinkSiblingApp2);
+    if (Persistent* state = Persistent::instance(engine())) host().openLink(state->LinkSiblingApp2);
 }
 
 void Account_Manager::OpenSiblingApp3() {
-    if (Persistent* state = Persistent::instance(engine())) application::openURL(state->LinkSiblingApp3);
+    if (Persistent* state = Persistent::instance(engine())) host().openLink(state->LinkSiblingApp3);
 }
 
 }  // namespace sahm

@@ -2,7 +2,6 @@
 
 #include "flow/Demarage.h"
 #include "flow/Persistent.h"
-#include "platform/adsdk/HouseNetwork.h"
 #include "platform/adsdk/MobileAds.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -82,8 +81,6 @@ void AdManager::Start() {
     // A second AdManager (the start scene loaded again) stays where it is but
     // loads nothing: a banner of its own would sit on the screen beside the first.
     if (!isInstance()) return;
-    if (auto house = std::dynamic_pointer_cast<adsdk::HouseNetwork>(network()))
-        house->setLinkOpener([](const std::string& link) { application::openURL(link); });
     RequestBannerAd();
     RequestInterstitialAd();
     RequestAndLoadRewardedAd();

@@ -131,6 +131,7 @@ void InputRouter::key(Key key) {
     KeyboardTarget* target = field ? nullptr : input::keyboardTarget(engine_);
     switch (key) {
     case Key::Backspace:
+    case Key::Delete:
         if (field) {
             std::u32string letters = utf8::decode(field->text());
             if (!letters.empty()) {
@@ -144,9 +145,23 @@ void InputRouter::key(Key key) {
     case Key::Escape:
         if (field) field->setFocused(false);
         else if (target) target->closeEntry();
+        else input::pressShortcut(engine_, KeyShortcut::Kind::Back);
         break;
     case Key::Return:
-        if (field) field->setFocused(false);
+        if (field) {
+            field->setFocused(false);
+            input::pressShortcut(engine_, KeyShortcut::Kind::Submit);
+        } else if (target) {
+            target->closeEntry();
+        } else {
+            input::pressShortcut(engine_, KeyShortcut::Kind::Submit);
+        }
+        break;
+    case Key::NextQuestion:
+    case Key::PreviousQuestion:
+        if (field) break;
+        if (QuestionNavigator* navigator = input::questionNavigator(engine_))
+            navigator->stepQuestion(key == Key::NextQuestion ? 1 : -1);
         break;
     case Key::ZoomIn:
     case Key::ZoomOut:

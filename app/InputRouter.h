@@ -16,7 +16,8 @@ class ScrollRect;
 
 namespace sahm::app {
 
-enum class Key { Backspace, Escape, Return, ZoomIn, ZoomOut };
+// Keys by what they do; KeyMap.h says which physical keys give them.
+enum class Key { Backspace, Delete, Escape, Return, ZoomIn, ZoomOut, NextQuestion, PreviousQuestion };
 
 // Knows nothing of SDL: the platform layer turns its events into these calls.
 //   - A press and release without dragging is a tap, through the shared hit test.
@@ -25,6 +26,9 @@ enum class Key { Backspace, Escape, Return, ZoomIn, ZoomOut };
 //     pinch); the first finger alone also works as the pointer.
 //   - The wheel and the zoom keys pinch with two virtual fingers.
 //   - Typed text goes to the focused input field, else to the keyboard target.
+//   - Keys take the paths taps take: the question keys move the board's
+//     selection, Escape closes an entry or presses the screen's way back,
+//     Enter closes an entry or presses the form's send button.
 class InputRouter {
 public:
     explicit InputRouter(Engine& engine);

@@ -58,4 +58,24 @@ std::vector<std::string> arabicLettersFor(std::string_view typed) {
     return letters;
 }
 
+std::optional<Key> desktopKey(SDL_Scancode scancode, Uint16 modifiers) {
+    switch (scancode) {
+    case SDL_SCANCODE_BACKSPACE: return Key::Backspace;
+    case SDL_SCANCODE_DELETE: return Key::Delete;
+    case SDL_SCANCODE_ESCAPE: return Key::Escape;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: return Key::Return;
+    case SDL_SCANCODE_EQUALS:
+    case SDL_SCANCODE_KP_PLUS: return Key::ZoomIn;
+    case SDL_SCANCODE_MINUS:
+    case SDL_SCANCODE_KP_MINUS: return Key::ZoomOut;
+    case SDL_SCANCODE_TAB: return (modifiers & KMOD_SHIFT) ? Key::PreviousQuestion : Key::NextQuestion;
+    case SDL_SCANCODE_LEFT:
+    case SDL_SCANCODE_DOWN: return Key::NextQuestion;
+    case SDL_SCANCODE_RIGHT:
+    case SDL_SCANCODE_UP: return Key::PreviousQuestion;
+    default: return std::nullopt;
+    }
+}
+
 }  // namespace sahm::app

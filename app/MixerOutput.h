@@ -1,7 +1,7 @@
 // The sound output over SDL2_mixer: plays the game's clips on the audio device.
 #pragma once
 
-#include "platform/ui/Media.h"
+#include "platform/host/AudioClip.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -15,17 +15,17 @@ namespace sahm::app {
 // The bytes of a mono 16-bit clip in the device's format, rate and channels.
 std::vector<std::uint8_t> convertClip(const AudioClip& clip, int frequency, Uint16 format, int channels);
 
-class MixerOutput : public AudioOutput {
+class MixerOutput {
 public:
     // Opens the audio device; nothing (with one line in the log) when there is
     // none, and the game then runs silent.
     static std::shared_ptr<MixerOutput> open();
-    ~MixerOutput() override;
+    ~MixerOutput();
     MixerOutput(const MixerOutput&) = delete;
     MixerOutput& operator=(const MixerOutput&) = delete;
 
     // Frame thread only, like every AudioSource.
-    void play(const AudioClip& clip, float volume) override;
+    void play(const AudioClip& clip, float volume);
 
 private:
     MixerOutput(int frequency, Uint16 format, int channels);

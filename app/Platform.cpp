@@ -1,6 +1,7 @@
 #include "app/Platform.h"
 
 #include "app/InputRouter.h"
+#include "app/KeyMap.h"
 #include "app/Letterbox.h"
 #include "app/Renderer.h"
 #include "app/Screenshot.h"
@@ -9,8 +10,6 @@
 #include "platform/engine/Files.h"
 #include "platform/engine/Log.h"
 #include "platform/shaper/Utf8.h"
-#include "platform/ui/Media.h"
-#include "platform/ui/ScreenCapture.h"
 
 #include <SDL_ttf.h>
 
@@ -34,6 +33,12 @@ SDL_Scancode scancodeOf(const std::string& name) {
     if (name == "Return") return SDL_SCANCODE_RETURN;
     if (name == "Plus") return SDL_SCANCODE_KP_PLUS;
     if (name == "Minus") return SDL_SCANCODE_KP_MINUS;
+    if (name == "Delete") return SDL_SCANCODE_DELETE;
+    if (name == "Tab" || name == "ShiftTab") return SDL_SCANCODE_TAB;
+    if (name == "Left") return SDL_SCANCODE_LEFT;
+    if (name == "Right") return SDL_SCANCODE_RIGHT;
+    if (name == "Up") return SDL_SCANCODE_UP;
+    if (name == "Down") return SDL_SCANCODE_DOWN;
     return SDL_SCANCODE_F12;
 }
 
@@ -80,13 +85,13 @@ Platform::Platform(const Settings& settings) : fonts_(settings) {
     }
     SDL_StartTextInput();
 
-    audio_ = MixerOutput::open();
-    audio::setOutput(audio_);
+    host_.setWindow(window_);
+    host_.setAudio(MixerOutput::open());
 }
 
 Platform::~Platform() {
-    audio::setOutput(nullptr);
-    audio_.reset();
+    host_.setAudio(nullptr);
+    host_.setWindow(nullptr);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     if (ttf_) TTF_Quit();
@@ -116,6 +121,7 @@ void Platform::handle(const SDL_Event& event, InputRouter& router, bool& screens
     const Letterbox box = currentLetterbox();
     switch (event.type) {
     case SDL_QUIT: quitRequested_ = true; break;
+    case SDL_WINDOWEVENT: host_.windowEvent(event.window); break;
     case SDL_MOUSEBUTTONDOWN:
         if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
             // A press on a bar beside the canvas touches nothing.
@@ -151,20 +157,10 @@ void Platform::handle(const SDL_Event& event, InputRouter& router, bool& screens
     }
     case SDL_TEXTINPUT: router.text(event.text.text); break;
     case SDL_KEYDOWN:
-        switch (event.key.keysym.scancode) {
-        case SDL_SCANCODE_BACKSPACE: router.key(Key::Backspace); break;
-        case SDL_SCANCODE_ESCAPE: router.key(Key::Escape); break;
-        case SDL_SCANCODE_RETURN:
-        case SDL_SCANCODE_KP_ENTER: router.key(Key::Return); break;
-        // By position, so the zoom keys stay put under any keyboard layout.
-        case SDL_SCANCODE_EQUALS:
-        case SDL_SCANCODE_KP_PLUS: router.key(Key::ZoomIn); break;
-        case SDL_SCANCODE_MINUS:
-        case SDL_SCANCODE_KP_MINUS: router.key(Key::ZoomOut); break;
-        case SDL_SCANCODE_F12:
+        if (event.key.keysym.scancode == SDL_SCANCODE_F12) {
             if (!event.key.repeat) screenshotKey = true;
-            break;
-        default: break;
+        } else if (auto key = desktopKey(event.key.keysym.scancode, event.key.keysym.mod)) {
+            router.key(*key);
         }
         break;
     default: break;
@@ -221,6 +217,7 @@ bool Platform::playScript(Engine& engine, const std::vector<ScriptStep>& script,
         event.key.windowID = SDL_GetWindowID(window_);
         event.key.keysym.scancode = scancodeOf(step.text);
         event.key.keysym.sym = SDL_GetKeyFromScancode(event.key.keysym.scancode);
+        if (step.text == "ShiftTab") event.key.keysym.mod = KMOD_LSHIFT;
         event.type = SDL_KEYDOWN;
         event.key.state = SDL_PRESSED;
         SDL_PushEvent(&event);
@@ -252,7 +249,7 @@ int Platform::run(Engine& engine, const Options& options, const std::vector<Scri
         InputRouter router(engine);
         int drawn = 0;
         engine.drawHook = [&] { drawn = renderer.draw(engine); };
-        screen::setCapture([&](const std::string& path, int superSize) {
+        host_.setCapture([&](const std::string& path, int superSize) {
             return captureScreenshot(renderer_, renderer, engine, path, superSize);
         });
         engine.scenes.LoadScene(options.scene);
@@ -308,7 +305,7 @@ int Platform::run(Engine& engine, const Options& options, const std::vector<Scri
             renderer.draw(engine);
             if (!saveScreenshot(renderer_, firstShot)) status = 1;
         }
-        screen::setCapture({});
+        host_.setCapture({});
         engine.drawHook = nullptr;
     }
     return status;

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "app/FontFiles.h"
-#include "app/MixerOutput.h"
 #include "app/Options.h"
 #include "app/Script.h"
+#include "app/SdlHost.h"
 #include "platform/engine/RectTransform.h"
 
 #include <SDL.h>
@@ -45,6 +45,9 @@ public:
     // From any thread: ends the run after the current frame.
     void requestQuit() { quitRequested_ = true; }
 
+    // What the game is to reach the outside world through while this runs.
+    Host& host() { return host_; }
+
 private:
     Letterbox currentLetterbox() const;
     // Window points (what events carry) -> output pixels (what is drawn).
@@ -62,8 +65,8 @@ private:
     bool vsync_ = false;
     bool ttf_ = false;
     FontFiles fonts_;
-    std::shared_ptr<MixerOutput> audio_;
     std::atomic<bool> quitRequested_{false};
+    SdlHost host_{[this] { requestQuit(); }};
 };
 
 }  // namespace sahm::app

@@ -74,39 +74,8 @@ struct LaidOutText {
     std::vector<TextLine> lines;
     int lineStep = 0;
     int width = 0;
-    int height = 0;
+    int inkHeight = 0;
 };
-
-// A piece of a line drawn in one font.
-struct Run {
-    std::string text;
-    TTF_Font* font;
-};
-
-// The chosen font draws what it has; the glyphs it lacks (a "%" in an Arabic
-// font, an Arabic letter in a Latin one) come from the fallback, so no text
-// shows empty boxes.
-std::vector<Run> runsOf(std::string_view line, const TextFonts& fonts) {
-    std::vector<Run> runs;
-    for (char32_t c : utf8::decode(line)) {
-        TTF_Font* font = fonts.primary;
-        if (fonts.fallback != fonts.primary && c > ' ' && !TTF_GlyphIsProvided32(fonts.primary, c) &&
-            TTF_GlyphIsProvided32(fonts.fallback, c))
-            font = fonts.fallback;
-        if (runs.empty() || runs.back().font != font) runs.push_back({std::string(), font});
-        utf8::append(runs.back().text, c);
-    }
-    return runs;
-}
-
-int widthOf(std::string_view piece, const TextFonts& fonts) {
-    int total = 0;
-    for (const Run& run : runsOf(piece, fonts)) {
-        int w = 0;
-        if (TTF_SizeUTF8(run.font, run.text.c_str(), &w, nullptr) == 0) total += w;
-    }
-    return total;
-}
 
 LaidOutText layOut(const TextFonts& fonts, const TextKey& key) {
     LaidOutText out;
@@ -115,13 +84,39 @@ LaidOutText layOut(const TextFonts& fonts, const TextKey& key) {
     out.lineStep =
         static_cast<int>(std::lround(TTF_FontLineSkip(fonts.primary) * (key.lineSpacingPermille / 1000.0)));
     for (const TextLine& line : out.lines) out.width = std::max(out.width, line.width);
-    out.height = out.lineStep * static_cast<int>(out.lines.size() - 1) + TTF_FontHeight(fonts.primary);
+    out.inkHeight = inkHeightOf(out.lines, fonts, out.lineStep);
     return out;
 }
 
+// Judged by the ink, not by the font's line box: Arabic fonts keep room above
+// and below for vowel marks that clue texts do not carry.
 bool fits(const LaidOutText& text, const TextKey& key) {
-    return text.width <= key.wrapWidth && text.height <= key.fitHeight;
+    return text.width <= key.wrapWidth && text.inkHeight <= key.fitHeight &&
+           (key.maxLines <= 0 || text.lines.size() <= size_t(key.maxLines));
 }
+
+// What the smallest size cannot hold: lines beyond the limit, or beyond the
+// height, are dropped, and the last line kept ends with an ellipsis, at the
+// end a reader reaches last.
+void keepLines(LaidOutText& text, const TextKey& key, const TextFonts& fonts) {
+    size_t keep = text.lines.size();
+    if (key.maxLines > 0) keep = std::min(keep, size_t(key.maxLines));
+    while (keep > 1 && inkHeightOf({text.lines.begin(), text.lines.begin() + long(keep)}, fonts, text.lineStep) >
+                           key.fitHeight)
+        --keep;
+    if (keep == text.lines.size()) return;
+    text.lines.resize(keep);
+    TextLine& last = text.lines.back();
+    last.text = readsRightToLeft(last.text) ? "\u2026" + last.text : last.text + "\u2026";
+    last.width = widthOf(last.text, fonts);
+    text.width = 0;
+    for (const TextLine& line : text.lines) text.width = std::max(text.width, line.width);
+}
+
+// Texts are laid out at their drawn size, so small ones stay sharp, but only
+// at a few steps of scale (four to a doubling): a text that grows and shrinks
+// in a tween is drawn from a handful of textures, not one per frame.
+float layoutStep(float scale) { return std::exp2(std::round(std::log2(scale) * 4) / 4); }
 
 }  // namespace
 
@@ -313,26 +308,43 @@ void Renderer::drawText(GameObject& object, const Text& text, const Color& tint)
     const Rect r = normalised(t.worldRect);
     const float pixels = letterbox_.scale();
 
-    // Laid out in the object's own unscaled size, then drawn scaled: a text that
-    // grows and shrinks in a tween keeps one texture.
+    const float step = layoutStep(std::max(scaleX, scaleY));
+    const float texels = pixels * step;  // texture pixels per unit of the object's own size
+
     TextKey key;
     key.text = text.text;
     key.fontFile = fonts_.fileFor(text.font);
     key.bold = text.fontStyle == FontStyle::Bold;
-    key.pixelSize = std::max(1, static_cast<int>(std::lround(text.fontSize * pixels)));
-    key.wrapWidth = std::max(1, static_cast<int>(std::lround(r.width / scaleX * pixels)));
-    key.fitHeight = text.bestFit ? std::max(1, static_cast<int>(std::lround(r.height / scaleY * pixels))) : 0;
+    key.pixelSize = std::max(1, static_cast<int>(std::lround(text.fontSize * texels)));
+    key.wrapWidth = std::max(1, static_cast<int>(std::lround(r.width / scaleX * texels)));
+    key.fitHeight = text.bestFit ? std::max(1, static_cast<int>(std::lround(r.height / scaleY * texels))) : 0;
     key.lineSpacingPermille = static_cast<int>(std::lround(std::max(0.0f, text.lineSpacing) * 1000));
     key.align = lineAlignOf(text.alignment);
+    if (text.bestFit) {
+        // The smallest size is meant as drawn, after every scale above the text.
+        const float drawnPerTexel = std::max(scaleX, scaleY) / step;
+        key.minPixelSize = std::clamp(static_cast<int>(std::lround(text.bestFitMinSize * pixels / drawnPerTexel)), 1,
+                                      key.pixelSize);
+        key.maxLines = std::max(0, text.maxLines);
+    }
 
     TextTexture* made = texts_.find(key);
     if (!made) made = &texts_.insert(key, makeTextTexture(key));
     if (!made->texture) return;
 
-    const float w = made->width / pixels * scaleX, h = made->height / pixels * scaleY;
+    float w = made->width / texels * scaleX;
+    const float h = made->height / texels * scaleY;
+    // A fitted text that cannot shrink further is narrowed rather than spilt
+    // over its neighbours.
+    if (text.bestFit && w > r.width) w = r.width;
     const float x = alignedStart(key.align, r.x, r.width, w);
     const int row = rowOf(text.alignment);
-    const float y = row == 0 ? r.y + r.height - h : row == 2 ? r.y : r.y + (r.height - h) / 2;
+    float y = row == 0 ? r.y + r.height - h : row == 2 ? r.y : r.y + (r.height - h) / 2;
+    if (text.bestFit && row == 1) {
+        // The ink, not the font's line box, sits in the middle.
+        const float inkMiddle = (made->inkTop + made->inkBottom) / 2.0f / texels * scaleY;
+        y = r.y + r.height / 2 + inkMiddle - h;
+    }
     drawQuad(made->texture.get(), {w, h}, poseOf(object, {x + w / 2, y + h / 2}), t.worldRect.width < 0,
              t.worldRect.height < 0, tint);
 }
@@ -343,9 +355,9 @@ Renderer::TextTexture Renderer::makeTextTexture(const TextKey& key) {
     if (!chosen.primary) return made;
     LaidOutText laidOut = layOut(chosen, key);
     if (key.fitHeight > 0 && !fits(laidOut, key)) {
-        // The largest size that fits; the smallest one when none does.
-        int bestSize = 1;
-        for (int lo = 1, hi = key.pixelSize - 1; lo <= hi;) {
+        // The largest size that fits; the smallest allowed when none does.
+        int bestSize = key.minPixelSize;
+        for (int lo = key.minPixelSize, hi = key.pixelSize - 1; lo <= hi;) {
             const int mid = (lo + hi) / 2;
             const TextFonts candidate = textFonts(key.fontFile, mid, key.bold);
             if (candidate.primary && fits(layOut(candidate, key), key)) {
@@ -359,47 +371,22 @@ Renderer::TextTexture Renderer::makeTextTexture(const TextKey& key) {
             chosen = best;
             laidOut = layOut(best, key);
         }
+        keepLines(laidOut, key, chosen);
     }
-    if (laidOut.width <= 0 || laidOut.height <= 0) return made;
+    if (laidOut.width <= 0) return made;
 
-    struct SurfaceFree {
-        void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-    };
-    std::unique_ptr<SDL_Surface, SurfaceFree> block(
-        SDL_CreateRGBSurfaceWithFormat(0, laidOut.width, laidOut.height, 32, SDL_PIXELFORMAT_ARGB8888));
-    if (!block) {
-        Log::error(std::string("renderer: cannot lay out a text: ") + SDL_GetError());
-        return made;
-    }
-    // White with no cover: blending white glyphs onto it keeps every pixel white,
-    // and the tint gives the colour when the texture is drawn.
-    SDL_FillRect(block.get(), nullptr, 0x00FFFFFF);
-    const SDL_Color white{255, 255, 255, 255};
-    const int ascent = TTF_FontAscent(chosen.primary);
-    for (size_t i = 0; i < laidOut.lines.size(); ++i) {
-        const TextLine& line = laidOut.lines[i];
-        if (line.width <= 0) continue;
-        int x = static_cast<int>(std::lround(alignedStart(key.align, 0, static_cast<float>(laidOut.width),
-                                                          static_cast<float>(line.width))));
-        for (const Run& run : runsOf(line.text, chosen)) {
-            std::unique_ptr<SDL_Surface, SurfaceFree> rendered(TTF_RenderUTF8_Blended(run.font, run.text.c_str(), white));
-            if (!rendered) continue;
-            SDL_SetSurfaceBlendMode(rendered.get(), SDL_BLENDMODE_BLEND);
-            // Runs of both fonts share the line's baseline.
-            SDL_Rect at{x, static_cast<int>(i) * laidOut.lineStep + ascent - TTF_FontAscent(run.font), rendered->w,
-                        rendered->h};
-            SDL_BlitSurface(rendered.get(), nullptr, block.get(), &at);
-            x += rendered->w;
-        }
-    }
-    made.texture.reset(SDL_CreateTextureFromSurface(renderer_, block.get()));
+    RasterText raster = rasterLines(laidOut.lines, chosen, key.align, laidOut.lineStep);
+    if (!raster.surface) return made;
+    made.texture.reset(SDL_CreateTextureFromSurface(renderer_, raster.surface.get()));
     if (!made.texture) {
         Log::error(std::string("renderer: cannot make a texture of a text: ") + SDL_GetError());
         return made;
     }
     SDL_SetTextureBlendMode(made.texture.get(), SDL_BLENDMODE_BLEND);
-    made.width = laidOut.width;
-    made.height = laidOut.height;
+    made.width = raster.surface->w;
+    made.height = raster.surface->h;
+    made.inkTop = raster.inkTop;
+    made.inkBottom = raster.inkBottom;
     return made;
 }
 

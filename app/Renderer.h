@@ -3,6 +3,7 @@
 
 #include "app/FontFiles.h"
 #include "app/Letterbox.h"
+#include "app/TextRaster.h"
 #include "app/TextureCache.h"
 
 #include <SDL.h>
@@ -30,13 +31,6 @@ struct TextureDeleter {
     void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
 };
 using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
-
-// A text's font and the one that draws the glyphs it lacks (the same font when
-// it is the fallback itself).
-struct TextFonts {
-    TTF_Font* primary = nullptr;
-    TTF_Font* fallback = nullptr;
-};
 
 // Animators are drawn as motion without touching the objects (taps and layout
 // see them still): "spin" turns the object clockwise once a second, "pulse"
@@ -77,6 +71,7 @@ private:
     struct TextTexture {
         TexturePtr texture;  // none: nothing to draw (blank, or it could not be made)
         int width = 0, height = 0;
+        int inkTop = 0, inkBottom = 0;  // rows holding ink, from the top
     };
     struct PictureTexture {
         std::weak_ptr<const Picture> source;  // tells a picture apart from a later one at the same address

@@ -65,10 +65,12 @@ std::optional<std::vector<ScriptStep>> parseScript(std::string_view text, std::s
             else if (command == "key") step.kind = ScriptStep::Kind::Type;
             else if (command == "screenshot") step.kind = ScriptStep::Kind::Screenshot;
             else {
-                static const char* const kKeys[] = {"Backspace", "Escape", "Return", "Plus", "Minus", "F12"};
+                static const char* const kKeys[] = {"Backspace", "Delete", "Escape", "Return", "Plus", "Minus",
+                                                    "Tab",       "ShiftTab", "Left", "Right", "Up", "Down", "F12"};
                 bool known = false;
                 for (const char* key : kKeys) known = known || argument == key;
-                if (!known) return fail("press takes Backspace, Escape, Return, Plus, Minus or F12");
+                if (!known) return fail("press takes Backspace, Delete, Escape, Return, Plus, Minus, Tab, ShiftTab, Left, Right, "
+                                             "Up, Down or F12");
                 step.kind = ScriptStep::Kind::Press;
             }
         } else if (command == "wait") {

@@ -20,7 +20,8 @@ namespace sahm::app {
 //   tapname PATH       a tap at the centre of the object at PATH ("Canvas/Menu/Play");
 //                      a part "#N" is the child at index N ("Game/Board/#0", the first cell)
 //   key TEXT           TEXT typed on the keyboard, one character at a time
-//   press KEY          one key: Backspace, Escape, Return, Plus, Minus or F12
+//   press KEY          one key: Backspace, Delete, Escape, Return, Plus, Minus, Tab,
+//                      ShiftTab (Tab with Shift held), Left, Right, Up, Down or F12
 //   wait SECONDS       let the game run that long
 //   screenshot FILE    a PNG of the next drawn frame
 //   quit               end the run

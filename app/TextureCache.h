@@ -65,6 +65,8 @@ struct TextKey {
     int fitHeight = 0;    // best fit: the height to fit in, pixels; 0 = no best fit
     int lineSpacingPermille = 1000;
     LineAlign align = LineAlign::Center;
+    int minPixelSize = 1;  // best fit goes no smaller
+    int maxLines = 0;      // best fit: at most this many lines; 0 = any number
 
     friend bool operator==(const TextKey&, const TextKey&) = default;
 };
@@ -80,6 +82,8 @@ struct TextKeyHash {
         mix(static_cast<size_t>(k.fitHeight));
         mix(static_cast<size_t>(k.lineSpacingPermille));
         mix(static_cast<size_t>(k.align));
+        mix(static_cast<size_t>(k.minPixelSize));
+        mix(static_cast<size_t>(k.maxLines));
         return h;
     }
 };

@@ -2,7 +2,6 @@
 #include "app/Options.h"
 #include "app/Platform.h"
 #include "app/Script.h"
-#include "flow/Persistent.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Files.h"
 #include "platform/engine/Log.h"
@@ -54,9 +53,11 @@ int main(int argc, char** argv) {
         if (options->database != "local") settings().set("databaseUrl", options->database);
     }
     Log::info("data folder: " + files::dataFolder());
+    files::removeLeftoverTemporaries(files::dataFolder());
 
     app::Platform platform(settings());
     if (!platform.ok()) return 1;
+    InstalledHost installedHost(platform.host());
     int status = 0;
     {
         // The engine goes before the platform, so sounds played while objects
@@ -64,9 +65,7 @@ int main(int argc, char** argv) {
         Engine engine;
         ui::install(engine);
         registerScenes(engine);
-        application::setQuitHandler([&platform] { platform.requestQuit(); });
         status = platform.run(engine, *options, script);
-        application::setQuitHandler({});
     }
     return status;
 }

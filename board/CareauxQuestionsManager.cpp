@@ -50,17 +50,10 @@ void CareauxQuestionsManager::OnClick() {
     TextHer2 = {};
 
     Persistent* state = Persistent::instance(engine());
-    if (state && state->fillAuto == Persistent::FillAuto::Yes) {
-        Demarage::show(d->TashihPanel, false);
-        board->DeselectAllQuestions();
-        QuestionSelectioned = true;
-        Demarage::show(d->panelClavier, false);
-        board->CalculeTotaleQuestionsCorrect();
-        select(*board, *this);
-        Helpa();
-        return;
-    }
-    if (wide.PlayerWhantHelp) {
+    const bool filling = state && state->fillAuto == Persistent::FillAuto::Yes;
+    // Filling answers every question tapped; a hint answers the one tapped.
+    if (filling || wide.PlayerWhantHelp) {
+        if (filling) board->DeselectAllQuestions();
         QuestionSelectioned = true;
         Demarage::show(d->panelClavier, false);
         Demarage::show(d->TashihPanel, false);
@@ -84,14 +77,7 @@ void CareauxQuestionsManager::OnClick() {
     if (keyboard && keyboard->activeInHierarchy()) {
         // A tap while the keyboard shows closes entry, whichever question it was;
         // the check judges the answer that was being typed.
-        board->DeselectAllQuestions();
-        Demarage::show(d->panelClavier, false);
-        board->ResiliationAllReponceCareauxColors();
-        board->CalculeTotaleQuestionsCorrect();
-        board->ReponcesSelectedToWrite = {};
-        board->QuestionSelectioné = {};
-        Demarage::show(d->TashihPanel, false);
-        if (Text* writer = board->Writer.get()) writer->text.clear();
+        board->closeEntry(*d, true);
         return;
     }
 
@@ -109,7 +95,9 @@ void CareauxQuestionsManager::OnClick() {
 }
 
 void CareauxQuestionsManager::buildPreview(InstintiateCareaux& board) {
-    auto entryOf = [](const Text* cell) -> std::string { return !cell ? "  " : cell->text.empty() ? "_ " : cell->text; };
+    auto entryOf = [](const Text* cell) -> std::string {
+        return !cell ? kPreviewBlank : cell->text.empty() ? kPreviewPlaceholder : cell->text;
+    };
     std::vector<std::string>& preview = board.TashihListToView;
     if (CorrectAnswerHer.find(' ') != std::string::npos) {
         TextHer2 = TextHer;
@@ -122,7 +110,7 @@ void CareauxQuestionsManager::buildPreview(InstintiateCareaux& board) {
         }
         for (const Ref<Text>& slot : TextHer2) preview.push_back(entryOf(slot.get()));
     } else {
-        for (const Ref<Text>& cell : TextHer) preview.push_back(cell.get() && !cell->text.empty() ? cell->text : "_ ");
+        for (const Ref<Text>& cell : TextHer) preview.push_back(cell.get() && !cell->text.empty() ? cell->text : kPreviewPlaceholder);
     }
     std::string joined;
     for (const std::string& entry : preview) joined += entry;

@@ -49,13 +49,7 @@ void CareauxReponcesManager::ClickSupprime() {
         t->text.clear();
         d->DeleteSound();
         board->NumberCharacterToWrite = -1;
-        board->DeselectAllQuestions();
-        Demarage::show(d->panelClavier, false);
-        board->CalculeTotaleQuestionsCorrect();
-        board->ReponcesSelectedToWrite = {};
-        board->QuestionSelectioné = {};
-        Demarage::show(d->TashihPanel, false);
-        if (Text* writer = board->Writer.get()) writer->text.clear();
+        board->closeEntry(*d, true);
         return;
     }
     // Correct letters cannot be changed.

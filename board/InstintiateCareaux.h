@@ -21,6 +21,10 @@ class Tween_Winer;
 class CareauxQuestionsManager;
 class CareauxReponcesManager;
 
+// The preview's entry (TashihListToView) for an answer cell still empty, and
+// for the space between two words of an answer.
+inline const std::string kPreviewPlaceholder = "_ ";
+inline const std::string kPreviewBlank = "  ";
 // The largest board the game builds: a side of more cells, or more cells in all,
 // come only from a damaged or hostile catalogue, and would overflow the layout's
 // sums or build objects without end.
@@ -66,17 +70,12 @@ public:
     bool We_Can_Show_Tween = false;
 
     ObjectRef AideOuPanel;
-    // Hint controls: the question-picking panel for 3 s, and an interstitial.
-    void HelpOu();
-    void CloseHelpOu();
-    void Ads();
     // The board's zoom; switched off when the board is torn down.
     Ref<Component> zoom;
 
+    // --- defined in board/InstintiateCareaux.cpp: building, teardown, finding cells
     void Awake() override;
     void OnDisable() override;
-
-    // Building and teardown.
     void PortNormal();
     void NewRectTransform();
     void SetupSize(GameObject& cellTemplate);
@@ -85,31 +84,6 @@ public:
     void ClearBoard();
     // True while cells have been made and the wiring waits for the end of the frame.
     bool building() const { return build_.running(); }
-
-    // Wiring.
-    void ChargementDesListQuestionAnsReponces();
-    void ChargementAllTexts();
-    void ChargementHolders();
-    void AllList();
-
-    // Appearance.
-    void SetupFonts();
-    void SetupColorFont();
-    void SetupColorQuestions();
-    void SetupColorBackground();
-    void SetupColorFleche();
-
-    // Selection.
-    void DeselectAllQuestions();
-    void ResiliationAllReponceCareauxColors();
-    void InitializedQuestion();
-
-    // Checking.
-    void CalculeTotaleQuestionsCorrect();
-    void SaveAll();
-    void SoundCorrect();
-    void SoundWrange();
-
     // The question behaviours in question order, the answer behaviours in answer order.
     std::vector<CareauxQuestionsManager*> questions() const;
     std::vector<CareauxReponcesManager*> answers() const;
@@ -122,7 +96,42 @@ public:
     // cells store nothing rather than write past its end.
     void storeCharacter(int32_t slot, const std::string& letter);
 
+    // --- defined in board/InstintiateCareauxWiring.cpp: the cells wired to their questions
+    void ChargementDesListQuestionAnsReponces();
+    void ChargementAllTexts();
+    void ChargementHolders();
+    void AllList();
+
+    // --- defined in board/InstintiateCareauxAppearance.cpp
+    void SetupFonts();
+    void SetupColorFont();
+    void SetupColorQuestions();
+    void SetupColorBackground();
+    void SetupColorFleche();
+
+    // --- defined in solving/InstintiateCareauxSelection.cpp
+    void DeselectAllQuestions();
+    void ResiliationAllReponceCareauxColors();
+    void InitializedQuestion();
+    // Closes the entry: no question selected, the keyboard and the preview
+    // hidden, the answer cells' colours reset; with `check`, the answers are
+    // judged as they stand.
+    void closeEntry(Demarage& d, bool check);
+
+    // --- defined in solving/InstintiateCareauxCheck.cpp: checking, scoring, saving
+    void CalculeTotaleQuestionsCorrect();
+    void SaveAll();
+    void SoundCorrect();
+    void SoundWrange();
+
+    // --- defined in solving/InstintiateCareauxHelp.cpp: the hint controls
+    // The question-picking panel for 3 s, and an interstitial.
+    void HelpOu();
+    void CloseHelpOu();
+    void Ads();
+
 private:
+    // Defined in board/InstintiateCareaux.cpp.
     Task instintiateNormal();
 
     Coroutine build_;

@@ -4,6 +4,7 @@
 #include "platform/engine/Log.h"
 #include "platform/ui/Input.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace sahm {
@@ -31,7 +32,29 @@ void PanZoom::Start() {
     OldLocalScalY = gameObject().transform.localScale.y;
 }
 
+void PanZoom::FitBoard() { fitPending_ = true; }
+
+void PanZoom::fitNow() {
+    GameObject* board = rt.get() ? rt.get() : &gameObject();
+    const GameObject* area = board->parent();
+    if (!area || !area->transform.placed) return;
+    const RectTransform& at = area->transform;
+    const Vec2 room{at.worldScale.x != 0 ? at.worldRect.width / at.worldScale.x : 0,
+                    at.worldScale.y != 0 ? at.worldRect.height / at.worldScale.y : 0};
+    const Rect own = board->transform.rectIn(room);
+    fitPending_ = false;
+    if (own.width <= 0 || own.height <= 0 || room.x <= 2 * kMargin || room.y <= 2 * kMargin) return;
+    fitScale_ = std::min((room.x - 2 * kMargin) / own.width, (room.y - 2 * kMargin) / own.height);
+    // The reference stands for the scale a board opens at times 1.3, so the
+    // zoom keeps its bounds about the fitted scale.
+    if (GameObject* reference = ParentLocalScale.get())
+        reference->transform.localScale = {fitScale_ * 1.3f, fitScale_ * 1.3f};
+    OldLocalScalX = OldLocalScalY = fitScale_;
+    apply();
+}
+
 void PanZoom::Update() {
+    if (fitPending_) fitNow();
     const std::vector<Touch>& touches = input::touches(engine());
     if (touches.size() != 2) return;
     Log::info("2 Fingers");
@@ -52,7 +75,8 @@ void PanZoom::Update() {
         }
         apply();
     } else if (touchesPrevPosDiffirence < touchesCurPosDifference) {
-        if (OldLocalScalX < 1.5f) {
+        // A large grid opens small: it may always grow to half again its fitted size.
+        if (OldLocalScalX < std::max(1.5f, fitScale_ * 1.5f)) {
             OldLocalScalX += zoomModifier;
             OldLocalScalY += zoomModifier;
         }

@@ -21,9 +21,21 @@ public:
     void Start() override;
     void Update() override;
 
+    // The next grid opens at the scale that makes it fill the board's viewport
+    // (done at the next frame, once the viewport has been laid out); the zoom
+    // bounds follow that scale.
+    void FitBoard();
+
+    // The room kept between the board and the edges of its viewport.
+    static constexpr float kMargin = 12;
+
 private:
     Vec2 referenceScale() const;
     void apply();
+    void fitNow();
+
+    bool fitPending_ = false;
+    float fitScale_ = 0;
 };
 
 }  // namespace sahm

@@ -4,6 +4,7 @@
 #include "flow/Persistent.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
+#include "platform/host/Host.h"
 
 namespace sahm {
 
@@ -11,7 +12,7 @@ void Rating_Manager::Rate() {
     engine().prefs.SetString("Rate", "Rated");
     engine().prefs.Save();
     restoreHomeButton();
-    if (Persistent* state = Persistent::instance(engine())) application::openURL(state->LinkStore);
+    if (Persistent* state = Persistent::instance(engine())) host().openLink(state->LinkStore);
     gameObject().SetActive(false);
 }
 

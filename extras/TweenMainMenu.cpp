@@ -4,6 +4,7 @@
 #include "flow/Persistent.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/host/Host.h"
 #include "platform/tween/Tween.h"
 
 namespace sahm {
@@ -99,7 +100,7 @@ void TweenMainMenu::playOptionsTrue() { resultPanel::show(playObjects, false); }
 void TweenMainMenu::OptionsActivateFalse() { resultPanel::show(optionsObjects, false); }
 
 void TweenMainMenu::QuitGame() {
-    application::quit();
+    host().quit();
     Log::info("Game Quit");
 }
 

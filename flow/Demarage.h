@@ -36,9 +36,8 @@ public:
         bool Player_Want_Fill_All_Question = false;
         bool Player_Want_Fill_One_Char = false;
     };
+    // Defined in flow/Demarage.cpp, like the constructor.
     static ClassWide& shared(Engine& engine);
-
-    Demarage();
 
     // Panels and targets.
     ObjectRef GrandChabakaPanel;
@@ -100,11 +99,18 @@ public:
     ObjectRef InfoToClickQuestion;
     Ref<Text> InfoToClickQuestionText;
 
+    // --- defined in flow/Demarage.cpp: set-up, the report form, shared helpers
+    Demarage();
     void Awake() override;
+    // Fills the report form for the question picked and shows it.
+    void Send_Error();
+    bool soundsOn() const;
+    // Shows or hides a panel held by a reference that may be none.
+    static void show(const ObjectRef& panel, bool visible);
+
+    // --- defined in flow/DemarageFlow.cpp: the menus, navigation and links
     void OnEnable() override;
     void Start() override;
-
-    // Menu and navigation.
     void Play_All();
     void Play_Today();
     void PlayWeak();
@@ -140,32 +146,27 @@ public:
     void Rating();
     void Quitt();
 
-    // Hints, the information banner and the filling tools.
+    // --- defined in flow/DemarageHints.cpp: the information banner and the filling tools
     void indicateText();
     void closeAideOu();
     void FillAllNow();
     void AutomaticFill();
     Task Fill();
 
+    // --- defined in flow/DemarageAppearance.cpp
     // The stored font and colours, or the first-start defaults.
     void restoreAppearance();
     // The week of the year read when the scene was made.
     int32_t weekOfTheYear() const { return week; }
 
-    // Fills the report form for the question picked and shows it.
-    void Send_Error();
-
-    // Keyboard operations.
+    // --- defined in solving/DemarageKeyboard.cpp: the keyboard's operations
     void DeleteOneCharacter();
     void DeleteAllChabaka();
     void DeleteSound();
     void SoundOneCharacter();
 
-    bool soundsOn() const;
-    // Shows or hides a panel held by a reference that may be none.
-    static void show(const ObjectRef& panel, bool visible);
-
 private:
+    // Defined in flow/DemarageFlow.cpp.
     void ClickSound();
     // Leaving the board, the part both ways out share.
     void leaveBoard();

@@ -8,6 +8,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Settings.h"
+#include "platform/host/Host.h"
 
 namespace sahm {
 
@@ -199,16 +200,16 @@ void Demarage::Setup_Home_Button() {
 
 void Demarage::ToPersistent() { engine().scenes.LoadScene("Persistent"); }
 
-void Demarage::More() { application::openURL(settings().getString("links.moreApps")); }
+void Demarage::More() { host().openLink(settings().getString("links.moreApps")); }
 
-void Demarage::privacy() { application::openURL(settings().getString("links.privacy")); }
+void Demarage::privacy() { host().openLink(settings().getString("links.privacy")); }
 
-void Demarage::Youtube() { application::openURL(settings().getString("links.tutorial")); }
+void Demarage::Youtube() { host().openLink(settings().getString("links.tutorial")); }
 
 void Demarage::Rating() {
-    if (Persistent* state = Persistent::instance(engine())) application::openURL(state->LinkApp);
+    if (Persistent* state = Persistent::instance(engine())) host().openLink(state->LinkApp);
 }
 
-void Demarage::Quitt() { application::quit(); }
+void Demarage::Quitt() { host().quit(); }
 
 }  // namespace sahm

@@ -28,9 +28,7 @@ void logScore(const InstintiateCareaux* board) {
 void Demarage::indicateText() {
     if (Text* text = InfoToClickQuestionText.get()) text->text = kToChange;
     show(InfoToClickQuestion, true);
-    Invoke([self = Ref<Demarage>(this)] {
-        if (Demarage* d = self.get()) d->closeAideOu();
-    }, 6.0);
+    Invoke([this] { closeAideOu(); }, 6.0);
 }
 
 void Demarage::closeAideOu() {

@@ -4,10 +4,9 @@
 #include "platform/engine/Files.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Settings.h"
+#include "platform/host/Host.h"
 #include "platform/shaper/Utf8.h"
-
-#include <atomic>
-#include <mutex>
+#include "storage/DataFiles.h"
 
 namespace sahm {
 
@@ -45,9 +44,9 @@ void Persistent::Awake() {
 
     readBuildSettings();
     std::string folder = files::dataFolder();
-    savedDataPath = folder + "/CharactersSaved2.json";
-    ChabakaDataPath = folder + "/chabakaData.json";
-    path_Hystoric = folder + "/Hystorica.json";
+    savedDataPath = folder + dataFiles::kProgress;
+    ChabakaDataPath = folder + dataFiles::kCatalogue;
+    path_Hystoric = folder + dataFiles::kRoomHistory;
     Load_Rooms_Played();
 }
 
@@ -84,30 +83,6 @@ void Persistent::Play() {
     if (GameObject* panel = DSP.get()) panel->SetActive(true);
 }
 
-void Persistent::Quit() { application::quit(); }
-
-namespace {
-std::mutex quitMutex;
-std::function<void()> quitHandler;
-std::atomic<bool> quitAsked{false};
-}  // namespace
-
-void application::setQuitHandler(std::function<void()> handler) {
-    std::lock_guard lock(quitMutex);
-    quitHandler = std::move(handler);
-}
-
-void application::quit() {
-    quitAsked = true;
-    std::function<void()> handler;
-    {
-        std::lock_guard lock(quitMutex);
-        handler = quitHandler;
-    }
-    Log::info("Quit");
-    if (handler) handler();
-}
-
-bool application::quitRequested() { return quitAsked; }
+void Persistent::Quit() { host().quit(); }
 
 }  // namespace sahm

@@ -10,7 +10,6 @@
 #include "records/Room.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -47,6 +46,7 @@ public:
         std::string Winer_Name;
         bool Reset_Ready = false;
     };
+    // Defined in flow/Persistent.cpp, like the set-up below.
     static ClassWide& shared(Engine& engine);
     // The single instance of this engine's game, or nullptr before the start scene ran.
     static Persistent* instance(Engine& engine);
@@ -105,17 +105,18 @@ public:
     // with the start scene from the settings. None: every request fails with a log line.
     std::shared_ptr<db::Database> database;
 
+    // --- defined in flow/Persistent.cpp: set-up and the start screen's buttons
     void Awake() override;
     void Start() override;
     void OnDisable() override;
     void OnDestroy() override;
-
     void Passe();
     void Play();
     void Quit();
 
-    // Local files. The progress save is asked for after every check; the ones
-    // asked for within one frame are written once, at the end of that frame.
+    // --- defined in storage/PersistentLocalFiles.cpp: progress, catalogue and room history files
+    // The progress save is asked for after every check; the ones asked for
+    // within one frame are written once, at the end of that frame.
     void SaveDataSavedInGame();
     // Writes an asked-for progress save now (leaving the game, tearing down).
     void FlushDataSaved();
@@ -126,13 +127,15 @@ public:
     void Find_Current_ChabakaInfo();
     void Creat_New_Room_Played();
 
-    // Catalogue download and the cloud backup of the progress.
+    // --- defined in storage/PersistentCloud.cpp: catalogue download and the cloud backup of the progress
     void LoadChabakaFromFirebase();
     void Load_DataSaved_From_Firebase();
     void Save_All_DataSaved_In_Firebase();
 
     // The cloud copy of the grid on the board.
     void Save_One_DataSaved_In_Firebase();
+
+    // --- defined in flow/PersistentHooks.cpp
     // The room score update. Until the room game exists it keeps what it was handed.
     void Send_ChabakaInfo();
     struct HandedRecord {
@@ -141,12 +144,11 @@ public:
     };
     HandedRecord sentChabakaInfo;
 
-    const std::string& savedDataPathForTests() const { return savedDataPath; }
-    const std::string& chabakaDataPathForTests() const { return ChabakaDataPath; }
-    const std::string& historyPathForTests() const { return path_Hystoric; }
-
 private:
+    // Defined in flow/Persistent.cpp.
     void readBuildSettings();
+
+    // Defined in storage/PersistentLocalFiles.cpp, with the paths and state the saves keep.
     std::string currentRoomPlayedName() const;
 
     std::string savedDataPath;
@@ -168,19 +170,5 @@ private:
     // The bytes last written, so a save that would write them again is skipped.
     std::string lastSavedProgress_;
 };
-
-// Quits the application: the front-end installs what quitting means.
-namespace application {
-void setQuitHandler(std::function<void()> handler);
-void quit();
-bool quitRequested();
-
-// Opens a link (the store page, a sibling app) in the browser. The handler is
-// the system browser, which takes only http(s) addresses, unless the front-end
-// or a test installs another; an empty one restores it. False when refused.
-using LinkOpener = std::function<bool(const std::string& url)>;
-void setOpenURLHandler(LinkOpener handler);
-bool openURL(const std::string& url);
-}  // namespace application
 
 }  // namespace sahm

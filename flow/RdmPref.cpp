@@ -66,6 +66,7 @@ void RdmPref::SetupPref() {
     }
     if (auto* scroll = GetComponent<ScrollRect>()) scroll->content = ChabakaPanel;
     if (board) board->PortNormal();
+    if (PanZoom* zoom = panZoom.get()) zoom->FitBoard();
 }
 
 void openGridFromMenu(Demarage& d, Persistent::TypeChabaka type, const ObjectRef& menuPanel) {

@@ -18,9 +18,7 @@ Vec2 pivotPoint(const RectTransform& t) {
 void ScrollMover::OnEnable() {
     Persistent* state = Persistent::instance(engine());
     if (state && state->typeChabaka == Persistent::TypeChabaka::All)
-        Invoke([self = Ref<ScrollMover>(this)] {
-            if (ScrollMover* s = self.get()) s->Later();
-        }, 1.0);
+        Invoke([this] { Later(); }, 1.0);
 }
 
 void ScrollMover::OnDisable() { target = nullptr; }

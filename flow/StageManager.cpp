@@ -73,8 +73,11 @@ void StageManager::evaluate() {
     }
 
     // Grid 1 is always open, and so is grid 0: nothing else could ever open the
-    // first stage of a level, and its grid would stay out of reach.
-    if (ChabakaN > 1 && ScoreValue == 0) {
+    // first stage of a level, and its grid would stay out of reach. A stage
+    // whose previous grid is complete stays open too, or a level could never
+    // be finished: judged in list order, it would undo the opening that its
+    // predecessor had just given it.
+    if (ChabakaN > 1 && ScoreValue == 0 && !previousComplete()) {
         opened = false;
         return;
     }
@@ -112,9 +115,7 @@ Task StageManager::ScoreLast() {
         co_await NextFixedStep{};
     }
     if (ScoreValue >= 100) {
-        Invoke([self = Ref<StageManager>(this)] {
-            if (StageManager* s = self.get()) s->UnlockNextLevel();
-        }, 1.0);
+        Invoke([this] { UnlockNextLevel(); }, 1.0);
     } else {
         showAd();
     }
@@ -127,9 +128,7 @@ void StageManager::UnlockNextLevel() {
     }
     if (Demarage::shared(engine()).Sound == 0)
         if (AudioSource* s = source.get()) s->PlayOneShot(clip3);
-    Invoke([self = Ref<StageManager>(this)] {
-        if (StageManager* s = self.get()) s->AdsAfterSameTime();
-    }, 1.5);
+    Invoke([this] { AdsAfterSameTime(); }, 1.5);
 }
 
 void StageManager::AdsAfterSameTime() {
@@ -163,6 +162,21 @@ void StageManager::indexlevelValue() {
     opener->We_Can_Show_Tween = ScoreValue < 100;
     opener->SetupPref();
     showObject(StagePanel, false);
+}
+
+bool StageManager::previousComplete() const {
+    Persistent* state = Persistent::instance(engine());
+    const int level = Demarage::shared(engine()).LevelNumber;
+    const int previous = ChabakaN - 1;
+    if (!state || level < 0 || size_t(level) >= state->playerData.levelInfos.size() || previous < 0) return false;
+    const auto& infos = state->playerData.levelInfos[size_t(level)].chabakaInfos;
+    if (size_t(previous) >= infos.size() || infos[size_t(previous)].TotalCharacters == 0) return false;
+    if (scorePercent(infos[size_t(previous)]) < 100) return false;
+    // The grid just solved opens its successor itself, with the unlock
+    // animation, once its score has counted up.
+    Demarage* d = demarage.get();
+    StageManager* last = d ? d->LastStageClicked.get() : nullptr;
+    return !(last && last->ChabakaN == previous && last->nextStage() == this);
 }
 
 StageManager* StageManager::nextStage() const {

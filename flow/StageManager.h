@@ -53,6 +53,8 @@ public:
 
 private:
     StageManager* nextStage() const;
+    // The grid before this stage's is solved to full marks.
+    bool previousComplete() const;
     void showAd() const;
 
     std::shared_ptr<const Picture> on_, off_;

@@ -1,8 +1,7 @@
 #include "records/Progress.h"
 
 #include "platform/engine/Clock.h"
-#include "platform/json/JsonReader.h"
-#include "platform/json/JsonWriter.h"
+#include "platform/json/JsonFields.h"
 
 namespace sahm {
 
@@ -34,96 +33,40 @@ std::string roomPlayedDay() {
     return {char('0' + day / 10), char('0' + day % 10)};
 }
 
-static void writeJson(JsonWriter& w, const ChabakaInfo& info) {
-    w.beginObject();
-    writeField(w, "CharactersSaved", info.CharactersSaved);
-    writeField(w, "TotalCharacters", info.TotalCharacters);
-    writeField(w, "TotalCorrectCharacters", info.TotalCorrectCharacters);
-    w.endObject();
+static void fields(RecordOf<ChabakaInfo> auto& info, auto&& field) {
+    field("CharactersSaved", info.CharactersSaved);
+    field("TotalCharacters", info.TotalCharacters);
+    field("TotalCorrectCharacters", info.TotalCorrectCharacters);
 }
 
-static void writeJson(JsonWriter& w, const LevelInfo& level) {
-    w.beginObject();
-    writeField(w, "chabakaInfos", level.chabakaInfos);
-    w.endObject();
+
+static void fields(RecordOf<LevelInfo> auto& level, auto&& field) {
+    field("chabakaInfos", level.chabakaInfos);
 }
 
-static void writeJson(JsonWriter& w, const PlayerData& data) {
-    w.beginObject();
-    writeField(w, "levelInfos", data.levelInfos);
-    w.endObject();
+
+static void fields(RecordOf<PlayerData> auto& data, auto&& field) {
+    field("levelInfos", data.levelInfos);
 }
 
-static void writeJson(JsonWriter& w, const Room_Played& played) {
-    w.beginObject();
-    writeField(w, "Name", played.Name);
-    writeField(w, "Time", played.Time);
-    writeField(w, "chabakaInfo", played.chabakaInfo);
-    w.endObject();
+
+static void fields(RecordOf<Room_Played> auto& played, auto&& field) {
+    field("Name", played.Name);
+    field("Time", played.Time);
+    field("chabakaInfo", played.chabakaInfo);
 }
 
-static void writeJson(JsonWriter& w, const Rooms_Historic& history) {
-    w.beginObject();
-    writeField(w, "room_Played", history.room_Played);
-    w.endObject();
+
+static void fields(RecordOf<Rooms_Historic> auto& history, auto&& field) {
+    field("room_Played", history.room_Played);
 }
 
-static void writeJson(JsonWriter& w, const Account& account) {
-    w.beginObject();
-    writeField(w, "UserName", account.UserName);
-    writeField(w, "UserEmail", account.UserEmail);
-    writeField(w, "UserID", account.UserID);
-    writeField(w, "UserImageUrl", account.UserImageUrl);
-    w.endObject();
-}
 
-static void readJson(JsonValue value, ChabakaInfo& out) {
-    out = ChabakaInfo{};
-    forEachMember(value, [&](std::string_view key, JsonValue field) {
-        if (key == "CharactersSaved") readJson(field, out.CharactersSaved);
-        else if (key == "TotalCharacters") readJson(field, out.TotalCharacters);
-        else if (key == "TotalCorrectCharacters") readJson(field, out.TotalCorrectCharacters);
-    });
-}
-
-static void readJson(JsonValue value, LevelInfo& out) {
-    out = LevelInfo{};
-    forEachMember(value, [&](std::string_view key, JsonValue field) {
-        if (key == "chabakaInfos") readJson(field, out.chabakaInfos);
-    });
-}
-
-static void readJson(JsonValue value, PlayerData& out) {
-    out = PlayerData{};
-    forEachMember(value, [&](std::string_view key, JsonValue field) {
-        if (key == "levelInfos") readJson(field, out.levelInfos);
-    });
-}
-
-static void readJson(JsonValue value, Room_Played& out) {
-    out = Room_Played{};
-    forEachMember(value, [&](std::string_view key, JsonValue field) {
-        if (key == "Name") readJson(field, out.Name);
-        else if (key == "Time") readJson(field, out.Time);
-        else if (key == "chabakaInfo") readJson(field, out.chabakaInfo);
-    });
-}
-
-static void readJson(JsonValue value, Rooms_Historic& out) {
-    out = Rooms_Historic{};
-    forEachMember(value, [&](std::string_view key, JsonValue field) {
-        if (key == "room_Played") readJson(field, out.room_Played);
-    });
-}
-
-static void readJson(JsonValue value, Account& out) {
-    out = Account{};
-    forEachMember(value, [&](std::string_view key, JsonValue field) {
-        if (key == "UserName") readJson(field, out.UserName);
-        else if (key == "UserEmail") readJson(field, out.UserEmail);
-        else if (key == "UserID") readJson(field, out.UserID);
-        else if (key == "UserImageUrl") readJson(field, out.UserImageUrl);
-    });
+static void fields(RecordOf<Account> auto& account, auto&& field) {
+    field("UserName", account.UserName);
+    field("UserEmail", account.UserEmail);
+    field("UserID", account.UserID);
+    field("UserImageUrl", account.UserImageUrl);
 }
 
 std::string toJson(const ChabakaInfo& info, JsonStyle style) { return writeJsonText(info, style); }

@@ -49,10 +49,17 @@ TypeCareaux& addType(GameObject& root, std::string role, std::string subKind) {
 
 // One question: its text catches the tap and carries the question behaviour.
 void addQuestion(GameObject& object, bool withSeparator) {
+    // A little room at the sides, so words do not touch the cell's edge.
+    object.transform.sizeDelta = {-6, 0};
     auto& text = object.AddComponent<Text>();
-    text.fontSize = 22;
+    // As large as the cell allows, down to a size still read at arm's length,
+    // on up to three lines; Arabic fonts keep tall line boxes for vowel marks
+    // that clues do not carry, so the lines sit closer than the font says.
+    text.fontSize = 44;
     text.bestFit = true;
-    text.lineSpacing = 0.9f;
+    text.bestFitMinSize = kSmallestClueSize;
+    text.maxLines = 3;
+    text.lineSpacing = 0.62f;
     text.color = Color::white();
     auto& sound = object.AddComponent<AudioSource>();
     sound.clip = sounds::questionTap();

@@ -8,6 +8,10 @@ namespace sahm {
 class Engine;
 class GameObject;
 
+// The smallest clue text, in canvas units as drawn: 10 pixels in the default
+// 540 x 960 window, more in a larger one.
+constexpr float kSmallestClueSize = 20;
+
 // Registers every cell template ("CareauxHorLine/A", "CareauxHorLine/D&L1", ...)
 // with the engine's resources; each is built on its first load.
 void registerCellTemplates(Engine& engine);

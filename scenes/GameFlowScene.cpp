@@ -45,6 +45,7 @@ namespace {
 
 using scenekit::addPicture;
 using scenekit::place;
+using scenekit::shortcut;
 using scenekit::stretch;
 
 // The menus share the board's night-blue ground, with sand titles and the
@@ -225,6 +226,7 @@ void buildLevelBlocks(GameObject& root, Demarage& demarage, FlowPanels& out) {
     GameObject& home = addButton(panel, "Home", "القائمة", {260, 110}, kCard, 40);
     place(home, {1, 1}, {-170, -90}, {260, 110});
     onTap(home, demarage, &Demarage::HomeBlocPanel);
+    shortcut(home, KeyShortcut::Kind::Back);
 
     GameObject& list = panel.addChild("Blocks");
     place(list, {0.5f, 0.5f}, {0, -60}, {900, 1560});
@@ -279,6 +281,7 @@ void buildStageList(GameObject& root, Demarage& demarage, FlowPanels& out) {
     GameObject& back = addButton(panel, "Back", "المستويات", {300, 110}, kCard, 40);
     place(back, {1, 1}, {-190, -90}, {300, 110});
     onTap(back, demarage, &Demarage::Stages_To_Type);
+    shortcut(back, KeyShortcut::Kind::Back);
 
     GameObject& view = panel.addChild("Scroll");
     stretch(view, {0.03f, 0.02f}, {0.97f, 0.9f});
@@ -424,6 +427,48 @@ void buildChoices(GameObject& panel, Demarage& demarage) {
     }
 }
 
+// How to play, and the keys of a desktop keyboard; open until closed.
+GameObject& buildHowToPanel(GameObject& root) {
+    GameObject& panel = addPanel(root, "HowToPanel", kVeil);
+    panel.SetActive(false);
+    GameObject& card = panel.addChild("Card");
+    place(card, {0.5f, 0.5f}, {0, 0}, {980, 1240});
+    addPicture(card, pictures::roundedSquare(), kCard);
+    GameObject& title = card.addChild("Title");
+    stretch(title, {0.05f, 0.86f}, {0.95f, 0.97f});
+    addText(title, shape("كيف تلعب؟"), 64, kSand);
+    static const char* const kLines[] = {
+        "اضغط على سؤال، ثم اكتب جوابه حرفا حرفا",
+        "اضغط على خانة فارغة لتكتب فيها حرفا واحدا",
+        "الحرف الصحيح يبقى، والخاطئ يختفي",
+        "لوحة مفاتيح الحاسوب:",
+        "السؤال التالي: Tab أو السهم الأيسر أو الأسفل",
+        "السؤال السابق: Shift+Tab أو السهم الأيمن أو الأعلى",
+        "الحروف: مفاتيح الحروف (العربية أو اللاتينية)",
+        "المسح: Backspace أو Delete",
+        "إنهاء الكتابة: Enter أو Escape",
+        "رجوع: Escape",
+        "التكبير: + و - أو عجلة الفأرة",
+    };
+    GameObject& lines = card.addChild("Lines");
+    stretch(lines, {0.05f, 0.16f}, {0.95f, 0.85f});
+    column(lines, 8);
+    for (const char* line : kLines) {
+        GameObject& row = lines.addChild("Line");
+        row.transform.sizeDelta = {880, 72};
+        Text& text = addText(row, shape(line), 40, kSand);
+        text.alignment = TextAnchor::MiddleRight;
+        text.bestFit = true;
+    }
+    GameObject& close = addButton(card, "Close", "إغلاق", {300, 110}, kButton, 44);
+    place(close, {0.5f, 0}, {0, 100}, {300, 110});
+    close.GetComponent<Button>()->onClick.AddListener([panelRef = ObjectRef(panel)] {
+        if (GameObject* p = panelRef.get()) p->SetActive(false);
+    });
+    shortcut(close, KeyShortcut::Kind::Back);
+    return panel;
+}
+
 void buildBoardControls(GameObject& root, Demarage& demarage, const BoardPart& board, FlowPanels& out) {
     GameObject& boardPanel = *board.panel;
     boardPanel.AddComponent<AudioSource>();
@@ -466,6 +511,7 @@ void buildBoardControls(GameObject& root, Demarage& demarage, const BoardPart& b
     out.boardMenu = &bar;
 
     GameObject& home = addButton(bar, "Home", "رجوع", {200, 80}, kButton, 36);
+    shortcut(home, KeyShortcut::Kind::Back);
     demarage.Home_MenuSetting_Horline = Ref<Button>(home.GetComponent<Button>());
     // The celebration covers the board: its "next" closes it and leaves the
     // solved grid as the home button would now (stage list or menu), so the
@@ -483,7 +529,10 @@ void buildBoardControls(GameObject& root, Demarage& demarage, const BoardPart& b
     onTap(settingsButton, demarage, &Demarage::View_Hide_SettingPanel);
 
     GameObject& howTo = addButton(bar, "HelpOu", "كيف؟", {200, 80}, kButton, 36);
-    onTap(howTo, builder, &InstintiateCareaux::HelpOu);
+    GameObject& help = buildHowToPanel(root);
+    howTo.GetComponent<Button>()->onClick.AddListener([helpRef = ObjectRef(help)] {
+        if (GameObject* h = helpRef.get()) h->SetActive(true);
+    });
 
     // The hint button sits in a holder of its own: the holder's check hides the button.
     GameObject& hintHolder = bar.addChild("Hint");
@@ -530,6 +579,7 @@ void buildBoardControls(GameObject& root, Demarage& demarage, const BoardPart& b
     GameObject& close = addButton(settingsPanel, "Close", "إغلاق", {240, 100}, kCard, 40);
     place(close, {1, 1}, {-160, -80}, {240, 100});
     onTap(close, demarage, &Demarage::View_Hide_SettingPanel);
+    shortcut(close, KeyShortcut::Kind::Back);
     buildChoices(settingsPanel, demarage);
     if (settings().getBool("test", false)) {
         GameObject& tools = settingsPanel.addChild("Tools");
@@ -558,6 +608,7 @@ void buildRatingPanel(GameObject& root, Demarage& demarage, FlowPanels& out) {
     GameObject& later = addButton(card, "LaterButton", "لاحقاً", {360, 130}, kLocked, 44);
     place(later, {0.5f, 0}, {-190, 150}, {360, 130});
     onTap(later, rating, &Rating_Manager::Later);
+    shortcut(later, KeyShortcut::Kind::Back);
     panel.SetActive(false);
     demarage.Rating_Panel = panel;
     out.rating = &panel;

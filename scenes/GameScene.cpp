@@ -1,6 +1,8 @@
 #include "scenes/GameScene.h"
 
 #include "board/InstintiateCareaux.h"
+#include "board/QuestionKeys.h"
+#include "board/SelectedClue.h"
 #include "extras/Tween_Winer.h"
 #include "flow/Demarage.h"
 #include "platform/engine/Engine.h"
@@ -26,6 +28,7 @@ using scenekit::stretch;
 const Color kPanelColor = Color::rgba8(0x14, 0x21, 0x2E);
 const Color kKeyColor = Color::rgba8(0xF3, 0xF1, 0xEA);
 const Color kKeyLetterColor = Color::rgba8(0x1B, 0x2A, 0x49);
+const Color kQuestionTextColor = Color::rgba8(0x2F, 0x6F, 0x9F);
 
 // The board starts as a 100 by 100 square: cells are 100 with 4 between them,
 // and a 10 by 12 grid shown at this scale fits above the preview and keyboard.
@@ -162,8 +165,32 @@ BoardPart buildBoardPart(GameObject& parent, Demarage& demarage) {
     GameObject& preview = panel.addChild("TashihPanel");
     stretch(preview, {0.04f, 0.355f}, {0.96f, 0.425f});
     addPicture(preview, pictures::roundedSquare(), Color::white());
-    board.Writer = Ref<Text>(addLabel(preview, "", 64, kKeyLetterColor));
+    Text& writer = addLabel(preview, "", 64, kKeyLetterColor);
+    stretch(writer.gameObject(), {0, 0}, {1, 0.56f});
+    board.Writer = Ref<Text>(writer);
+    // The selected question in full over its answer: a long clue is cut short
+    // in its cell.
+    GameObject& clue = preview.addChild("Clue");
+    stretch(clue, {0.02f, 0.5f}, {0.98f, 1});
+    auto& clueText = clue.AddComponent<Text>();
+    clueText.fontSize = 34;
+    clueText.bestFit = true;
+    clueText.bestFitMinSize = kSmallestClueSize;
+    clueText.maxLines = 2;
+    clueText.lineSpacing = 0.62f;
+    clueText.color = kQuestionTextColor;
+    clueText.raycastTarget = false;
     preview.SetActive(false);
+    // Laid over the selected question's cell, above the board.
+    GameObject& mark = panel.addChild("SelectedClueMark");
+    addPicture(mark, pictures::roundedSquare(), Color{1.0f, 0.84f, 0.2f, 0.45f}, false);
+    mark.SetActive(false);
+    auto& selected = panel.AddComponent<SelectedClue>();
+    selected.board = Ref<InstintiateCareaux>(board);
+    selected.preview = preview;
+    selected.clueText = Ref<Text>(clueText);
+    selected.highlight = mark;
+    panel.AddComponent<QuestionKeys>().board = Ref<InstintiateCareaux>(board);
     part.preview = &preview;
     demarage.TashihPanel = preview;
 

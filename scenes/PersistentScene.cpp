@@ -15,11 +15,13 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Media.h"
+#include "storage/DataFiles.h"
 #include "storage/DataSaved_Loader.h"
 #include "storage/Firebase_Manager.h"
 #include "storage/GameServices.h"
 #include "storage/Recuperation.h"
 #include "storage/loadManager.h"
+#include "scenes/SceneKit.h"
 
 #include <memory>
 #include <string>
@@ -178,7 +180,7 @@ void buildDataLoader(Scene& scene) {
     dsp.SetActive(false);
     scene.dsp = &dsp;
     DataSaved_Loader& loader = dsp.AddComponent<DataSaved_Loader>();
-    loader.DataSavedFile = shippedText(catalogueFolder(s) + "/DataSavedFile.json");
+    loader.DataSavedFile = shippedText(catalogueFolder(s) + dataFiles::kBlankProgress);
     loader.connectionCheckAddress = s.getString("connectionCheck");
     loader.databaseOnThisMachine = scene.services.localDatabase();
 
@@ -197,6 +199,23 @@ void buildDataLoader(Scene& scene) {
     retry.gameObject().SetActive(false);
     loader.Retry_Button = retry.gameObject();
 
+    // An unreadable progress file: the player chooses how to go on.
+    GameObject& choice = layer(panel, "ProgressChoice", &veil);
+    choice.SetActive(false);
+    loader.Progress_Choice = choice;
+    GameObject& box = child(choice, "Card", {0, 0}, {940, 900});
+    image(box, "ui/panel", card);
+    text(box, "Title", shape("تعذّرت قراءة ملف التقدم"), {0, 330}, {860, 120}, 60, sand);
+    loader.Choice_Info = &text(box, "Message", "", {0, 140}, {860, 240}, 42);
+    Button& keep = button(box, "KeepReadButton", shape("المتابعة بما أمكن قراءته"), {0, -90}, {760, 140}, primary);
+    keep.onClick.AddListener([self] {
+        if (self) self->GoOnWithReadProgress();
+    });
+    loader.Keep_Read_Button = keep.gameObject();
+    button(box, "BlankButton", shape("البدء بتقدم جديد"), {0, -270}, {760, 130}, quiet).onClick.AddListener([self] {
+        if (self) self->GoOnWithBlankProgress();
+    });
+
     dsp.AddComponent<loadManager>().loader = {indicator};
 }
 
@@ -214,9 +233,11 @@ void buildRestorePanel(Scene& scene) {
     restore.SliderObject = indicator;
     restore.text = &text(box, "Status", "", {0, -90}, {820, 100}, 46);
     ObjectRef panelRef(panel);
-    button(box, "CloseButton", shape("إغلاق"), {0, -220}, {600, 120}, quiet).onClick.AddListener([panelRef] {
+    Button& closeButton = button(box, "CloseButton", shape("إغلاق"), {0, -220}, {600, 120}, quiet);
+    closeButton.onClick.AddListener([panelRef] {
         if (panelRef) panelRef->SetActive(false);
     });
+    scenekit::shortcut(closeButton.gameObject(), KeyShortcut::Kind::Back);
 }
 
 void buildAccountScreen(Scene& scene) {
@@ -335,12 +356,16 @@ void buildAccountScreen(Scene& scene) {
     email.characterLimit = 254;
     form.emailField = email;
     Ref<LocalProfileForm> formRef(form);
-    button(registration, "SubmitButton", shape("دخول"), {0, -240}, {780, 150}, primary).onClick.AddListener([formRef] {
+    Button& submitButton = button(registration, "SubmitButton", shape("دخول"), {0, -240}, {780, 150}, primary);
+    submitButton.onClick.AddListener([formRef] {
         if (formRef) formRef->Submit();
     });
-    button(registration, "BackButton", shape("رجوع"), {0, -420}, {780, 130}, quiet).onClick.AddListener([panels] {
+    scenekit::shortcut(submitButton.gameObject(), KeyShortcut::Kind::Submit);
+    Button& backButton = button(registration, "BackButton", shape("رجوع"), {0, -420}, {780, 130}, quiet);
+    backButton.onClick.AddListener([panels] {
         if (panels) panels->OpenLoginPanel();
     });
+    scenekit::shortcut(backButton.gameObject(), KeyShortcut::Kind::Back);
 
     // The sign-in status lines sit under both panels; the newest stay in view.
     GameObject& infoBox = screen.addChild("InfoBox");

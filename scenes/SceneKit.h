@@ -3,6 +3,7 @@
 
 #include "platform/engine/GameObject.h"
 #include "platform/ui/Graphic.h"
+#include "platform/ui/Input.h"
 
 #include <memory>
 #include <utility>
@@ -33,5 +34,8 @@ inline Image& addPicture(GameObject& object, std::shared_ptr<const Picture> pict
     image.raycastTarget = catchesTaps;
     return image;
 }
+
+// Escape (Back) or Enter (Submit) presses this control while it is on top.
+inline void shortcut(GameObject& control, KeyShortcut::Kind kind) { control.AddComponent<KeyShortcut>().kind = kind; }
 
 }  // namespace sahm::scenekit

@@ -65,12 +65,13 @@ std::string unquoted(std::string_view tag) {
 // Sessions point back here without owning it: the io_context, destroyed with
 // it, ends them first.
 struct HttpServer::Impl {
-    Impl(Store& s, db::Rules r, std::optional<auth::LocalProfileAuthority> a, HttpConfig c)
-        : store(s), rules(std::move(r)), authority(std::move(a)), config(std::move(c)), acceptor(io) {}
+    Impl(Store& s, db::Rules r, std::optional<auth::LocalProfileAuthority> a, LocalProfiles* p, HttpConfig c)
+        : store(s), rules(std::move(r)), authority(std::move(a)), profiles(p), config(std::move(c)), acceptor(io) {}
 
     Store& store;
     db::Rules rules;
     std::optional<auth::LocalProfileAuthority> authority;
+    LocalProfiles* profiles;
     HttpConfig config;
     asio::io_context io;
     tcp::acceptor acceptor;
@@ -450,6 +451,13 @@ private:
         std::string echo = write.kind == db::Write::Kind::Remove ? "null" : db::dump(write.data);
         auto status = target.silent ? http::status::no_content : http::status::ok;
         auto res = std::make_shared<Response>(answer(req, status, std::move(echo)));
+        // A committed conditional write names the node's new version, so the
+        // writer can write on condition again without reading first.
+        if (ifMatch) {
+            res->set(http::field::etag, write.kind == db::Write::Kind::Remove
+                                            ? std::string(db::absentVersion)
+                                            : db::version(db::store(write.data).node.get()));
+        }
         auto failed = std::make_shared<Response>(answer(req, http::status::internal_server_error,
                                                         errorBody("The write could not be saved")));
         auto executor = stream_.get_executor();
@@ -486,26 +494,57 @@ private:
         reply(req, http::status::unauthorized, errorBody("Permission denied"));
     }
 
+    // A profile is a name and an e-mail, held by the device that signed that
+    // e-mail in first: it alone has the secret that later sign-ins must present.
     void signIn(const Request& req) {
         if (req.method() != http::verb::post) {
             reply(req, http::status::method_not_allowed, errorBody("Method not allowed"));
             return;
         }
-        if (!server_->authority) {
+        if (!server_->authority || !server_->profiles) {
             reply(req, http::status::service_unavailable, errorBody("Sign-in is not available"));
             return;
         }
-        auto body = Json::parse(req.body(), nullptr, false);
-        auto field = [&](const char* name) -> std::string {
-            if (!body.is_object() || !body.contains(name) || !body[name].is_string()) return {};
-            return body[name].get<std::string>();
-        };
-        std::string email = field("email");
-        if (body.is_discarded() || !body.is_object() || auth::normalizeEmail(email).empty()) {
-            reply(req, http::status::bad_request, errorBody("An email is required"));
+        std::string why;
+        auto body = db::parseJson(req.body(), &why);
+        if (!body || !body->is_object()) {
+            reply(req, http::status::bad_request,
+                  errorBody(body ? "Invalid data; a sign-in needs a JSON object" : "Invalid data; the sign-in " + why));
             return;
         }
-        auto user = server_->authority->signIn(field("displayName"), email, server_->config.tokenLifetime);
+        std::string fields[3];
+        const char* names[3] = {"displayName", "email", auth::profileSecretField};
+        for (int i = 0; i < 3; ++i) {
+            auto found = body->find(names[i]);
+            if (found == body->end() || found->is_null()) continue;
+            if (!found->is_string()) {
+                reply(req, http::status::bad_request, errorBody(std::string("Invalid data; ") + names[i] + " must be text"));
+                return;
+            }
+            fields[i] = found->get<std::string>();
+        }
+        const auto& [displayName, email, secret] = fields;
+        if (std::string_view problem = auth::profileProblem(displayName, email); !problem.empty()) {
+            Log::info("sahm-db: a local sign-in was refused: " + std::string(problem));
+            reply(req, http::status::bad_request,
+                  errorBody(std::string(problem) + ": " + std::string(auth::profileProblemText(problem))));
+            return;
+        }
+        std::string normalized = auth::normalizeEmail(email);
+        auto admission = server_->profiles->admit(normalized, secret.empty() ? std::nullopt : std::optional(secret));
+        using Outcome = LocalProfiles::Admission::Outcome;
+        if (admission.outcome == Outcome::Refused) {
+            Log::info("sahm-db: a local sign-in without its profile's secret was refused");
+            reply(req, http::status::forbidden,
+                  errorBody("This e-mail's profile belongs to another device: sign in there, "
+                            "or ask the server's owner to reset it"));
+            return;
+        }
+        if (admission.outcome == Outcome::NotSaved) {
+            reply(req, http::status::internal_server_error, errorBody("The profile could not be saved"));
+            return;
+        }
+        auto user = server_->authority->signIn(displayName, normalized, server_->config.tokenLifetime);
         Json out = Json::object();
         out["localId"] = user.id;
         out["displayName"] = user.displayName;
@@ -513,6 +552,7 @@ private:
         out["photoUrl"] = user.photoUrl;
         out["idToken"] = user.idToken;
         out["expiresIn"] = std::to_string(server_->config.tokenLifetime.count());
+        if (admission.outcome == Outcome::Minted) out[auth::profileSecretField] = admission.secret;
         reply(req, http::status::ok, db::dump(out));
     }
 
@@ -558,8 +598,8 @@ void HttpServer::Impl::accept() {
 }
 
 HttpServer::HttpServer(Store& store, db::Rules rules, std::optional<auth::LocalProfileAuthority> authority,
-                       HttpConfig config)
-    : impl_(std::make_unique<Impl>(store, std::move(rules), std::move(authority), std::move(config))) {}
+                       LocalProfiles* profiles, HttpConfig config)
+    : impl_(std::make_unique<Impl>(store, std::move(rules), std::move(authority), profiles, std::move(config))) {}
 
 HttpServer::~HttpServer() = default;
 

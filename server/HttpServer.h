@@ -3,6 +3,7 @@
 
 #include "platform/auth/LocalProfile.h"
 #include "platform/db/Rules.h"
+#include "server/LocalProfiles.h"
 #include "server/Store.h"
 
 #include <chrono>
@@ -30,8 +31,10 @@ struct HttpConfig {
 
 class HttpServer {
 public:
-    // `authority` may be empty: then no token is valid and sign-in is refused.
-    HttpServer(Store& store, db::Rules rules, std::optional<auth::LocalProfileAuthority> authority, HttpConfig config);
+    // `authority` may be empty: then no token is valid and sign-in is refused;
+    // so is sign-in without `profiles`, which says who may sign in with an e-mail.
+    HttpServer(Store& store, db::Rules rules, std::optional<auth::LocalProfileAuthority> authority,
+               LocalProfiles* profiles, HttpConfig config);
     ~HttpServer();
 
     // Binds the address; port() then gives the port (useful with port 0).

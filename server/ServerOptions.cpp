@@ -25,6 +25,7 @@ int defaultThreads() {
 
 const char* serverUsage() {
     return "usage: sahm-db [options]\n"
+           "       sahm-db reset-profile [--data DIR] EMAIL\n"
            "Serves the game's realtime database (REST and event streams) from a folder.\n"
            "\n"
            "  --address ADDR       address to listen on (default 127.0.0.1)\n"
@@ -43,7 +44,11 @@ const char* serverUsage() {
            "                       that fall behind; past it the slowest are closed (default 256)\n"
            "  --help               this text\n"
            "\n"
-           "The first line on standard output is \"listening on ADDR:PORT\".\n";
+           "The first line on standard output is \"listening on ADDR:PORT\".\n"
+           "\n"
+           "reset-profile forgets the secret of EMAIL's local profile, for a player whose\n"
+           "device was lost or replaced: the next sign-in with EMAIL makes a new one and\n"
+           "keeps the profile's id and backup. Run it while the server is stopped.\n";
 }
 
 std::optional<ServerOptions> parseServerOptions(int argc, char** argv, std::string* problem) {
@@ -52,7 +57,8 @@ std::optional<ServerOptions> parseServerOptions(int argc, char** argv, std::stri
         if (problem) *problem = std::move(why);
         return std::nullopt;
     };
-    for (int i = 1; i < argc; ++i) {
+    bool resetting = argc > 1 && std::string_view(argv[1]) == "reset-profile";
+    for (int i = resetting ? 2 : 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         std::string inlineValue;
         bool hasInline = false;
@@ -109,10 +115,15 @@ std::optional<ServerOptions> parseServerOptions(int argc, char** argv, std::stri
             if (!value(text) || !readNumber(text, 1, 1 << 20, options.streamMemoryMb)) {
                 return fail("--stream-memory needs megabytes from 1 to 1048576");
             }
+        } else if (resetting && arg.rfind("--", 0) != 0 && options.resetProfile.empty()) {
+            options.resetProfile = std::string(arg);
         } else {
             return fail("unknown option " + std::string(arg));
         }
+        if (resetting && arg != "--data" && arg.rfind("--", 0) == 0 && arg != "--help" && arg != "-h")
+            return fail("reset-profile takes only --data DIR and an e-mail");
     }
+    if (resetting && !options.help && options.resetProfile.empty()) return fail("reset-profile needs an e-mail");
     return options;
 }
 

@@ -21,6 +21,8 @@ struct ServerOptions {
     int snapshotAfterMb = 16;   // journal size that is folded into a snapshot
     int streamMemoryMb = 256;   // what all event streams together may hold for slow readers
     bool help = false;
+    // `reset-profile EMAIL`: forget that e-mail's profile secret instead of serving.
+    std::string resetProfile;
 };
 
 // Nothing, with the reason in `problem`, for an unknown option or a bad value.

@@ -86,7 +86,8 @@ void Store::removeLeftovers() {
         size_t mark = name.find(".tmp-");
         if (mark == std::string::npos) continue;
         std::string base = name.substr(0, mark);
-        if (!generationOf(base, "database-", ".json") && base != "auth-secret") continue;
+        // Only the server's own files: the snapshots, the sign-in secret and the profile secrets.
+        if (!generationOf(base, "database-", ".json") && base != "auth-secret" && base != "profiles.json") continue;
         std::error_code removed;
         auto bytes = entry.file_size(removed);
         if (std::filesystem::remove(entry.path(), removed)) {

@@ -5,6 +5,7 @@
 #include "platform/engine/Log.h"
 #include "server/DefaultRules.h"
 #include "server/HttpServer.h"
+#include "server/LocalProfiles.h"
 #include "server/ServerOptions.h"
 #include "server/Store.h"
 
@@ -54,6 +55,31 @@ bool seedOne(server::Store& store, const db::Path& path, const std::string& file
     return true;
 }
 
+// Works on the files of a stopped server: a running one holds the profiles'
+// lock, and a command that cannot take it says so instead of racing it. Only
+// who can write the server's folder can reset, and no request can.
+int resetProfile(const std::string& folder, const std::string& given) {
+    std::string email = auth::normalizeEmail(given);
+    std::string problem;
+    auto profiles = server::LocalProfiles::open(folder, &problem);
+    if (!profiles) {
+        std::fprintf(stderr, "sahm-db: %s\n", problem.c_str());
+        return 1;
+    }
+    switch (profiles->reset(email)) {
+        case server::LocalProfiles::Reset::Done:
+            std::printf("reset the profile of %s: its next sign-in makes a new secret\n", email.c_str());
+            return 0;
+        case server::LocalProfiles::Reset::NoSecret:
+            std::fprintf(stderr, "sahm-db: %s holds no profile secret for %s\n", folder.c_str(), email.c_str());
+            return 1;
+        case server::LocalProfiles::Reset::NotSaved:
+            break;
+    }
+    std::fprintf(stderr, "sahm-db: the profile secrets in %s could not be saved; nothing was reset\n", folder.c_str());
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,6 +93,8 @@ int main(int argc, char** argv) {
         std::fputs(server::serverUsage(), stdout);
         return 0;
     }
+    std::string folder = options->dataFolder.empty() ? files::dataFolder() + "/sahm-db" : options->dataFolder;
+    if (!options->resetProfile.empty()) return resetProfile(folder, options->resetProfile);
     raiseDescriptorLimit();
     std::signal(SIGPIPE, SIG_IGN);
     // Every thread started from here on leaves these to the one that waits for them.
@@ -93,7 +121,6 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::string folder = options->dataFolder.empty() ? files::dataFolder() + "/sahm-db" : options->dataFolder;
     server::Store::Options storeOptions;
     storeOptions.folder = folder;
     storeOptions.compactAfter = static_cast<uint64_t>(options->snapshotAfterMb) << 20;
@@ -106,6 +133,11 @@ int main(int argc, char** argv) {
     if (!authority) {
         Log::error("sahm-db: the sign-in secret " + folder + "/auth-secret cannot be used; move it away to make a new one"
                    " (players signed in with it get new ids)");
+        return 1;
+    }
+    auto profiles = server::LocalProfiles::open(folder, &problem);
+    if (!profiles) {
+        Log::error("sahm-db: " + problem);
         return 1;
     }
 
@@ -130,7 +162,7 @@ int main(int argc, char** argv) {
     config.keepAlive = std::chrono::seconds(options->keepAliveSeconds);
     config.tokenLifetime = std::chrono::seconds(options->tokenLifetimeSeconds);
     config.streamMemoryLimit = static_cast<size_t>(options->streamMemoryMb) << 20;
-    server::HttpServer http(*store, std::move(*rules), std::move(authority), config);
+    server::HttpServer http(*store, std::move(*rules), std::move(authority), profiles.get(), config);
     if (!http.listen(&problem)) {
         Log::error("sahm-db: " + problem);
         return 1;

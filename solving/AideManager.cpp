@@ -2,8 +2,8 @@
 
 #include "ads/AdManager.h"
 #include "flow/Demarage.h"
-#include "flow/NetworkReachability.h"
 #include "platform/engine/Engine.h"
+#include "platform/host/Host.h"
 #include "platform/ui/Controls.h"
 
 namespace sahm {
@@ -18,7 +18,7 @@ bool anyRewardedReady(const AdManager* ads) {
 
 void AideManager::Update() {
     GameObject* button = Aide.get();
-    const bool online = network::deviceReportsConnection(engine());
+    const bool online = host().deviceConnected();
     available_ = false;
     if (online) {
         if (!anyRewardedReady(AdManager::instance(engine()))) {

@@ -10,11 +10,6 @@
 
 namespace sahm {
 
-namespace {
-const std::string kPlaceholder = "_ ";
-const std::string kBlank = "  ";
-}  // namespace
-
 void ClavierButtons::Awake() { Source = GetComponent<AudioSource>(); }
 
 void ClavierButtons::ClickCharacter() { StartCoroutine(selectionSound()); }
@@ -47,7 +42,7 @@ void ClavierButtons::applyToAnswer(InstintiateCareaux& board, Demarage& d) {
     // cursor stays on it.
     for (int32_t i = 0; i < int32_t(preview.size()); ++i) {
         if (i != cursor) continue;
-        if (preview[i] == kPlaceholder) {
+        if (preview[i] == kPreviewPlaceholder) {
             preview[i] = character;
             std::string joined;
             for (const std::string& entry : preview) joined += entry;
@@ -60,13 +55,13 @@ void ClavierButtons::applyToAnswer(InstintiateCareaux& board, Demarage& d) {
 
     CareauxQuestionsManager* question = board.selectedQuestion();
     bool placeholderLeft = false;
-    for (const std::string& entry : preview) placeholderLeft = placeholderLeft || entry == kPlaceholder;
+    for (const std::string& entry : preview) placeholderLeft = placeholderLeft || entry == kPreviewPlaceholder;
     if (cursor >= int32_t(preview.size()) - 1 || !placeholderLeft) {
         Demarage::show(d.panelClavier, false);
         Demarage::show(d.TashihPanel, false);
         std::string compact;
         for (const std::string& entry : preview)
-            if (entry != kBlank) compact += entry;
+            if (entry != kPreviewBlank) compact += entry;
         const std::u32string letters = utf8::decode(compact);
         const size_t cells = question ? question->TextHer.size() : 0;
         for (size_t i = 0; i < cells; ++i) {

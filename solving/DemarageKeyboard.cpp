@@ -8,11 +8,6 @@
 
 namespace sahm {
 
-namespace {
-const std::string kPlaceholder = "_ ";
-const std::string kBlank = "  ";
-}  // namespace
-
 void Demarage::DeleteSound() {
     if (soundsOn())
         if (AudioSource* s = source.get()) s->PlayOneShot(deleteSound);
@@ -32,7 +27,7 @@ void Demarage::DeleteOneCharacter() {
     if (cursor < 0 || cursor >= int32_t(preview.size())) return;
     // A letter the cell held before the selection is cleared like a typed one:
     // the word is written whole when it is complete.
-    if (preview[cursor] != kBlank) preview[cursor] = kPlaceholder;
+    if (preview[cursor] != kPreviewBlank) preview[cursor] = kPreviewPlaceholder;
     std::string joined;
     for (const std::string& entry : preview) joined += entry;
     if (Text* writer = board->Writer.get()) writer->text = shape(joined, true, true);

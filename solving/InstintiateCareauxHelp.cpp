@@ -10,9 +10,7 @@ namespace sahm {
 void InstintiateCareaux::HelpOu() {
     Log::info("her");
     if (GameObject* panel = AideOuPanel.get()) panel->SetActive(true);
-    Invoke([self = Ref<InstintiateCareaux>(this)] {
-        if (InstintiateCareaux* board = self.get()) board->CloseHelpOu();
-    }, 3.0);
+    Invoke([this] { CloseHelpOu(); }, 3.0);
 }
 
 void InstintiateCareaux::CloseHelpOu() {

@@ -17,6 +17,17 @@ void InstintiateCareaux::ResiliationAllReponceCareauxColors() {
         if (Image* picture = answer->background()) picture->color = Color::white();
 }
 
+void InstintiateCareaux::closeEntry(Demarage& d, bool check) {
+    DeselectAllQuestions();
+    Demarage::show(d.panelClavier, false);
+    ResiliationAllReponceCareauxColors();
+    if (check) CalculeTotaleQuestionsCorrect();
+    ReponcesSelectedToWrite = {};
+    QuestionSelectioné = {};
+    Demarage::show(d.TashihPanel, false);
+    if (Text* writer = Writer.get()) writer->text.clear();
+}
+
 void InstintiateCareaux::InitializedQuestion() {
     Demarage::shared(engine()).PlayerWhantHelp = false;
     ResiliationAllReponceCareauxColors();

@@ -32,15 +32,12 @@ void PhysicalKeyboard::closeEntry() {
     wide.Player_Want_Fill_One_Char = false;
     d->Character_To_Writ = nullptr;
     if (InstintiateCareaux* board = d->instintiateCareaux.get()) {
-        board->DeselectAllQuestions();
-        board->ResiliationAllReponceCareauxColors();
-        board->ReponcesSelectedToWrite = {};
-        board->QuestionSelectioné = {};
         board->NumberCharacterToWrite = -1;
-        if (Text* writer = board->Writer.get()) writer->text.clear();
+        board->closeEntry(*d, false);
+    } else {
+        Demarage::show(d->panelClavier, false);
+        Demarage::show(d->TashihPanel, false);
     }
-    Demarage::show(d->panelClavier, false);
-    Demarage::show(d->TashihPanel, false);
 }
 
 }  // namespace sahm

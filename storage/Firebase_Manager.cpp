@@ -5,6 +5,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Settings.h"
+#include "platform/host/Host.h"
 
 #include <charconv>
 
@@ -60,10 +61,10 @@ void Firebase_Manager::Verification_Version() {
 }
 
 void Firebase_Manager::Update_App() {
-    if (Persistent* state = Persistent::instance(engine())) application::openURL(state->LinkApp);
-    application::quit();
+    if (Persistent* state = Persistent::instance(engine())) host().openLink(state->LinkApp);
+    host().quit();
 }
 
-void Firebase_Manager::Quitt() { application::quit(); }
+void Firebase_Manager::Quitt() { host().quit(); }
 
 }  // namespace sahm

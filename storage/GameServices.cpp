@@ -7,6 +7,7 @@
 #include "platform/engine/Log.h"
 #include "records/Catalogue.h"
 #include "records/FirebaseController.h"
+#include "storage/DataFiles.h"
 
 #include <algorithm>
 #include <charconv>
@@ -63,7 +64,7 @@ std::string catalogueFolder(const Settings& settings) {
 void seedLocalDatabase(db::Database& database, const std::string& file, const std::string& folder, int version) {
     std::vector<std::string> present = rootKeys(file);
     if (!holds(present, "chabakaData")) {
-        std::string path = folder + "/chabakaData.json";
+        std::string path = folder + dataFiles::kCatalogue;
         ChabakaData catalogue;
         auto text = files::readFile(path);
         if (!text) {

@@ -34,9 +34,7 @@ void Recuperation::Load_Data_lost() {
         padProgress(state->playerData, state->chabakaData);
         if (Text* t = me->text.get()) t->text = me->Ok;
         if (GameObject* slider = me->SliderObject.get()) slider->SetActive(false);
-        me->Invoke([self] {
-            if (Recuperation* later = self.get()) later->Later();
-        }, 2.0);
+        me->Invoke([me] { me->Later(); }, 2.0);
     });
 }
 

@@ -3,6 +3,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Settings.h"
+#include "platform/host/Host.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Graphic.h"
 
@@ -102,7 +103,6 @@ void HouseNetwork::setCards(std::vector<HouseCard> cards) {
     nextCard_ = 0;
 }
 
-void HouseNetwork::setLinkOpener(std::function<void(const std::string&)> opener) { linkOpener_ = std::move(opener); }
 
 double HouseNetwork::now() const { return engine_ ? engine_->time().unscaledTime : 0; }
 
@@ -182,11 +182,7 @@ void HouseNetwork::openCardLink() {
 }
 
 void HouseNetwork::openLink(const std::string& link) const {
-    if (link.empty()) return;
-    if (linkOpener_)
-        linkOpener_(link);
-    else
-        Log::info("House ad link: " + link);
+    if (!link.empty()) sahm::host().openLink(link);
 }
 
 GameObject* HouseNetwork::cardOnScreen() const { return card_ ? card_->object.get() : nullptr; }

@@ -58,8 +58,6 @@ public:
     // naming entries of "links") when the network is made; loads cycle through them.
     void setCards(std::vector<HouseCard> cards);
     const std::vector<HouseCard>& cards() const { return cards_; }
-    // What opening a link means; the front-end installs the browser.
-    void setLinkOpener(std::function<void(const std::string&)> opener);
 
     // The full-screen card on show and the card it promotes; none between ads.
     GameObject* cardOnScreen() const;
@@ -77,8 +75,7 @@ public:
 
     // Run each frame by the network's own object: due loads answer, a watched card closes.
     void pump();
-    // The engine is going away: nothing touches its objects from now on.
-    void detach();
+    void detach() override;
 
 private:
     struct Timer {
@@ -115,7 +112,6 @@ private:
     std::map<AdFormat, HouseBehaviour> formats_;
     std::vector<HouseCard> cards_;
     size_t nextCard_ = 0;
-    std::function<void(const std::string&)> linkOpener_;
     std::vector<Timer> timers_;
     std::optional<ShownCard> card_;
     std::vector<ShownBanner> banners_;

@@ -194,6 +194,74 @@ public:
                    });
     }
 
+    void readVersioned(const Path& path, VersionedReadDone done) override {
+        auto* impl = impl_;
+        impl->post(LocalTree::Operation::Read, path, [impl, identity = identity_, path, done = std::move(done)](bool failed) {
+            VersionedRead result;
+            if (failed) {
+                result.error = "injected failure";
+            } else if (!impl->allowed(false, path, identity->uid())) {
+                Log::info("database: read of " + path.str() + " denied");
+                result.error = denied;
+            } else {
+                const Node* node = impl->tree.find(path);
+                result.ok = true;
+                result.snapshot = Snapshot{path.key(), node != nullptr, text(node)};
+                result.version = version(node);
+            }
+            impl->finishing.push_back([done, result](bool) {
+                if (done) completions().post([done, result] { done(result); });
+            });
+        });
+    }
+
+    // The check and the write run in one task of the worker, which alone
+    // touches the tree: nothing can come between them.
+    void writeIf(Write write, std::string expected, ConditionalDone done) override {
+        auto* impl = impl_;
+        Path path = write.path;
+        impl->post(LocalTree::Operation::Write, path,
+                   [impl, identity = identity_, write = std::move(write), expected = std::move(expected),
+                    done = std::move(done)](bool failed) {
+                       ConditionalResult result;
+                       auto uid = identity->uid();
+                       const Node* node = impl->tree.find(write.path);
+                       if (failed) {
+                           result.error = "injected failure";
+                       } else if (write.kind == Write::Kind::Update) {
+                           result.error = "a merge cannot be conditional";
+                       } else if (!impl->allowed(true, write.path, uid)) {
+                           Log::info("database: write of " + write.path.str() + " denied");
+                           result.error = denied;
+                       } else if (std::string now = version(node); now != expected) {
+                           // The current value answers a conflict only for a client that may read it.
+                           if (impl->allowed(false, write.path, uid)) {
+                               result.status = Commit::Conflict;
+                               result.current = Snapshot{write.path.key(), node != nullptr, text(node)};
+                               result.version = std::move(now);
+                           } else {
+                               Log::info("database: read of " + write.path.str() + " denied");
+                               result.error = denied;
+                           }
+                       } else {
+                           result.error = apply(*impl, write, uid);
+                           if (result.error.empty()) {
+                               const Node* written = impl->tree.find(write.path);
+                               result.status = Commit::Committed;
+                               result.current = Snapshot{write.path.key(), written != nullptr, text(written)};
+                               result.version = version(written);
+                           }
+                       }
+                       impl->finishing.push_back([done, result](bool saved) mutable {
+                           if (result.status == Commit::Committed && !saved) {
+                               result.status = Commit::Failed;
+                               result.error = "the database could not be saved";
+                           }
+                           if (done) completions().post([done, result] { done(result); });
+                       });
+                   });
+    }
+
     Subscription subscribe(const Path& path, Event event, Notice notice, Cancelled cancelled) override {
         auto state = std::make_shared<SubscriptionState>();
         uint64_t id = impl_->nextWatch++;

@@ -212,6 +212,9 @@ void Engine::step(double seconds) {
     runDeferredDestroys();
     scenes.loadPendingScene();
     dropFinishedRoutines();
+    // A choice made this frame is on disk before the next one, so a kill or a
+    // crash loses none; a failed write stays pending and is tried again.
+    prefs.SaveIfChanged();
 }
 
 void Engine::runFixedStep() {

@@ -56,8 +56,11 @@ int Prefs::GetInt(const std::string& key, int fallback) {
 
 void Prefs::SetInt(const std::string& key, int value) {
     ensureLoaded();
-    values_[key] = value;
-    dirty_ = true;
+    auto [it, added] = values_.try_emplace(key, value);
+    if (added || it->second != std::variant<int, std::string>(value)) {
+        it->second = value;
+        dirty_ = true;
+    }
 }
 
 std::string Prefs::GetString(const std::string& key, const std::string& fallback) {
@@ -70,8 +73,11 @@ std::string Prefs::GetString(const std::string& key, const std::string& fallback
 
 void Prefs::SetString(const std::string& key, const std::string& value) {
     ensureLoaded();
-    values_[key] = value;
-    dirty_ = true;
+    auto [it, added] = values_.try_emplace(key, value);
+    if (added || it->second != std::variant<int, std::string>(value)) {
+        it->second = value;
+        dirty_ = true;
+    }
 }
 
 bool Prefs::HasKey(const std::string& key) {
@@ -89,6 +95,8 @@ void Prefs::DeleteAll() {
     if (!values_.empty()) dirty_ = true;
     values_.clear();
 }
+
+bool Prefs::SaveIfChanged() { return !dirty_ || Save(); }
 
 bool Prefs::Save() {
     ensureLoaded();

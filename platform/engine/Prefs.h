@@ -8,7 +8,9 @@
 namespace sahm {
 
 // One per engine (engine.prefs). Read from the file on first use; written by
-// Save and, when something changed, when the store goes away. A missing or
+// Save, by SaveIfChanged (which the engine calls at the end of every frame, so
+// a choice reaches the disk within a frame and a burst of changes costs one
+// write) and, when something changed, when the store goes away. A missing or
 // broken file gives an empty store (a broken one with an error in the log).
 class Prefs {
 public:
@@ -27,6 +29,8 @@ public:
     void DeleteAll();
     // Writes the file whole (atomically); false when that failed.
     bool Save();
+    // Writes the file only when a value changed since the last write.
+    bool SaveIfChanged();
 
     const std::string& path();
 

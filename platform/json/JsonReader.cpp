@@ -86,7 +86,12 @@ std::string withLongNumbersNulled(std::string_view text) {
     return out;
 }
 
+thread_local bool quietRefusals = false;
+
 }  // namespace
+
+QuietJsonRefusals::QuietJsonRefusals() : previous_(quietRefusals) { quietRefusals = true; }
+QuietJsonRefusals::~QuietJsonRefusals() { quietRefusals = previous_; }
 
 bool parseJsonObject(std::string_view text, std::string_view recordName, JsonValue& root) {
     thread_local simdjson::dom::parser parser;
@@ -95,11 +100,13 @@ bool parseJsonObject(std::string_view text, std::string_view recordName, JsonVal
     if (error == simdjson::NUMBER_ERROR || error == simdjson::NUMBER_OUT_OF_RANGE)
         error = parser.parse(withLongNumbersNulled(text)).get(parsed);
     if (error != simdjson::SUCCESS) {
+        if (quietRefusals) return false;
         Log::warning("Could not read " + std::string(recordName) + " from JSON (" + std::to_string(text.size()) +
                      " bytes): " + simdjson::error_message(error));
         return false;
     }
     if (!parsed.is_object()) {
+        if (quietRefusals) return false;
         Log::warning("Could not read " + std::string(recordName) + " from JSON: the text holds " +
                      kindName(parsed.type()) + ", not an object");
         return false;

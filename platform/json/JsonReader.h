@@ -20,6 +20,19 @@ using JsonValue = simdjson::dom::element;
 // files do not pay for its buffers again.
 bool parseJsonObject(std::string_view text, std::string_view recordName, JsonValue& root);
 
+// While one lives, parseJsonObject on this thread refuses without its log line: for
+// a caller that tries many candidate texts and reports the outcome itself.
+class QuietJsonRefusals {
+public:
+    QuietJsonRefusals();
+    ~QuietJsonRefusals();
+    QuietJsonRefusals(const QuietJsonRefusals&) = delete;
+    QuietJsonRefusals& operator=(const QuietJsonRefusals&) = delete;
+
+private:
+    bool previous_;
+};
+
 // A value of the wrong type, or a number out of range, reads as the default: the
 // same as a missing key. Reading always starts from the default, so of two equal
 // keys the later one decides, as in every common JSON reader.

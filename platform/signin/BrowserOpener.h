@@ -1,6 +1,8 @@
 // Opening a web address in the system browser, replaceable so tests can play the browser.
 #pragma once
 
+#include "platform/host/Host.h"
+
 #include <functional>
 #include <string>
 
@@ -9,8 +11,7 @@ namespace sahm::signin {
 // Returns false when the address could not be handed to a browser.
 using BrowserOpener = std::function<bool(const std::string& url)>;
 
-// Runs xdg-open with the address as its single argument, never through a shell,
-// and only for http(s) addresses: anything else could open a local file or program.
-bool openInSystemBrowser(const std::string& url);
+// The host's browser: on the desktop the system browser, for http(s) addresses only.
+inline bool openInSystemBrowser(const std::string& url) { return host().openLink(url); }
 
 }  // namespace sahm::signin

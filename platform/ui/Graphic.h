@@ -44,6 +44,12 @@ public:
     TextAnchor alignment = TextAnchor::MiddleCenter;
     float lineSpacing = 1.0f;
     bool bestFit = false;  // shrink to fit the rectangle instead of overflowing
+    // Best fit goes no smaller than this, in canvas units as drawn (after every
+    // scale above the text); 0 = as small as it takes.
+    float bestFitMinSize = 0;
+    // Best fit wraps onto at most this many lines (an ellipsis ends the last
+    // when even the smallest size needs more); 0 = any number.
+    int maxLines = 0;
 };
 
 // A named picture. Pictures are drawn procedurally by the front-end from their

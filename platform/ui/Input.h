@@ -1,6 +1,7 @@
 // Input beyond taps: the fingers on the screen this frame and the physical keyboard's target.
 #pragma once
 
+#include "platform/engine/Component.h"
 #include "platform/engine/RectTransform.h"
 
 #include <string>
@@ -30,6 +31,25 @@ public:
     virtual void closeEntry() = 0;
 };
 
+// What the question keys of a desktop keyboard (Tab, Shift+Tab, the arrows)
+// drive: moving the selection to the next or previous question, as taps would.
+class QuestionNavigator {
+public:
+    virtual ~QuestionNavigator() = default;
+    // +1 the next question in question order, -1 the previous; false when there
+    // is nothing to move to.
+    virtual bool stepQuestion(int direction) = 0;
+};
+
+// Marks a control as its screen's way back (Escape presses it) or as the send
+// button of its form (Enter presses it). Of several on screen, the one drawn
+// on top that a tap at its centre would reach is pressed.
+class KeyShortcut : public ComponentOf<KeyShortcut> {
+public:
+    enum class Kind { Back, Submit };
+    Kind kind = Kind::Back;
+};
+
 namespace input {
 
 // The fingers touching the screen during the current frame; the front-end sets
@@ -41,6 +61,15 @@ const std::vector<Touch>& touches(Engine& engine);
 void setKeyboardTarget(Engine& engine, Component* target);
 // The registered target while its component is active and enabled, else nullptr.
 KeyboardTarget* keyboardTarget(Engine& engine);
+
+// `navigator` must also be a QuestionNavigator; nullptr clears it.
+void setQuestionNavigator(Engine& engine, Component* navigator);
+// The registered navigator while its component is active and enabled, else nullptr.
+QuestionNavigator* questionNavigator(Engine& engine);
+
+// Presses the shortcut of this kind that is on screen, drawn on top and
+// reachable by a tap; false when there is none.
+bool pressShortcut(Engine& engine, KeyShortcut::Kind kind);
 
 }  // namespace input
 }  // namespace sahm

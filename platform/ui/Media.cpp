@@ -2,32 +2,16 @@
 
 #include "platform/engine/Engine.h"
 
-#include <mutex>
+#include "platform/host/Host.h"
 
 namespace sahm {
-
-namespace {
-std::mutex outputMutex;
-std::shared_ptr<AudioOutput> currentOutput;
-}  // namespace
-
-void audio::setOutput(std::shared_ptr<AudioOutput> output) {
-    std::lock_guard lock(outputMutex);
-    currentOutput = std::move(output);
-}
-
-AudioOutput* audio::output() {
-    std::lock_guard lock(outputMutex);
-    return currentOutput.get();
-}
 
 bool AudioSource::start(const AudioClip& played) {
     if (!isActiveAndEnabled()) return false;
     ++timesPlayed_;
     lastPlayed_ = played.name;
     playingUntil_ = engine().time().time + played.length();
-    if (!mute)
-        if (AudioOutput* out = audio::output()) out->play(played, volume);
+    if (!mute) host().play(played, volume);
     return true;
 }
 

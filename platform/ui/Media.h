@@ -2,11 +2,10 @@
 #pragma once
 
 #include "platform/engine/Component.h"
+#include "platform/host/AudioClip.h"
 
-#include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace sahm {
 
@@ -18,34 +17,14 @@ public:
     void Play(std::string stateName) { state = std::move(stateName); }
 };
 
-// A sound made by the build: mono 16-bit samples.
-struct AudioClip {
-    std::string name;
-    int sampleRate = 22050;
-    std::vector<std::int16_t> samples;
-    double length() const { return sampleRate > 0 ? double(samples.size()) / sampleRate : 0; }
-};
-
-// Where played clips go: the front-end mixes them; headless runs drop them.
-class AudioOutput {
-public:
-    virtual ~AudioOutput() = default;
-    virtual void play(const AudioClip& clip, float volume) = 0;
-};
-
-namespace audio {
-// The process-wide output; none (the default) plays nothing.
-void setOutput(std::shared_ptr<AudioOutput> output);
-AudioOutput* output();
-}  // namespace audio
-
 class AudioSource : public ComponentOf<AudioSource> {
 public:
     std::shared_ptr<const AudioClip> clip;
     float volume = 1;
     bool mute = false;
 
-    // A disabled source, or one on an inactive object, plays nothing.
+    // A disabled source, or one on an inactive object, plays nothing; the host
+    // makes the sound.
     void Play();
     void PlayOneShot(const std::shared_ptr<const AudioClip>& oneShot);
     void Stop();

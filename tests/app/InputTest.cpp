@@ -6,10 +6,12 @@
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Layout.h"
+#include "support/Boxes.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 using namespace sahm;
 using namespace sahm::app;
@@ -29,14 +31,7 @@ public:
     void closeEntry() override { ++closes; }
 };
 
-GameObject& makeBox(GameObject& parent, const char* name, Rect r) {
-    GameObject& box = parent.addChild(name);
-    box.transform.anchorMin = box.transform.anchorMax = {0, 0};
-    box.transform.pivot = {0, 0};
-    box.transform.anchoredPosition = {r.x, r.y};
-    box.transform.sizeDelta = {r.width, r.height};
-    return box;
-}
+using test::makeBox;
 
 // A canvas with a button, a scroll view holding a tall list with a button of
 // its own, a text field and the keyboard's target.
@@ -265,4 +260,73 @@ TEST(InputRouter, a_focused_text_field_takes_typed_text_as_it_is) {
     s.tapAt({100, 50});  // a tap elsewhere ends the editing
     EXPECT_FALSE(s.field->isFocused());
     EXPECT_EQ(s.clicks, 1);
+}
+
+TEST(KeyMap, desktop_keys_by_position_with_the_arrows_running_right_to_left) {
+    struct Case {
+        SDL_Scancode code;
+        Uint16 mod;
+        std::optional<Key> key;
+    } cases[] = {
+        {SDL_SCANCODE_TAB, KMOD_NONE, Key::NextQuestion},   {SDL_SCANCODE_TAB, KMOD_LSHIFT, Key::PreviousQuestion},
+        {SDL_SCANCODE_LEFT, KMOD_NONE, Key::NextQuestion},  {SDL_SCANCODE_DOWN, KMOD_NONE, Key::NextQuestion},
+        {SDL_SCANCODE_RIGHT, KMOD_NONE, Key::PreviousQuestion}, {SDL_SCANCODE_UP, KMOD_NONE, Key::PreviousQuestion},
+        {SDL_SCANCODE_DELETE, KMOD_NONE, Key::Delete},      {SDL_SCANCODE_KP_ENTER, KMOD_NONE, Key::Return},
+        {SDL_SCANCODE_A, KMOD_NONE, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(desktopKey(c.code, c.mod), c.key) << SDL_GetScancodeName(c.code);
+}
+
+// Stands in for the board: counts the steps it is asked for.
+class RecordingNavigator : public ComponentOf<RecordingNavigator>, public QuestionNavigator {
+public:
+    std::vector<int> steps;
+    bool stepQuestion(int direction) override {
+        steps.push_back(direction);
+        return true;
+    }
+};
+
+TEST(InputRouter, escape_and_enter_press_the_back_and_send_controls_on_top_and_question_keys_reach_the_board) {
+    Screen s;
+    int backs = 0, sends = 0, coveredBacks = 0;
+    auto control = [&](const char* name, Rect r, KeyShortcut::Kind kind, int& count) -> GameObject& {
+        GameObject& b = makeBox(*s.canvas, name, r);
+        b.AddComponent<Image>();
+        b.AddComponent<Button>().onClick.AddListener([&count] { ++count; });
+        b.AddComponent<KeyShortcut>().kind = kind;
+        return b;
+    };
+    control("Covered back", {700, 0, 200, 100}, KeyShortcut::Kind::Back, coveredBacks);
+    makeBox(*s.canvas, "Veil", {650, 0, 400, 300}).AddComponent<Image>();  // a panel drawn over it
+    control("Back", {700, 600, 200, 100}, KeyShortcut::Kind::Back, backs);
+    control("Send", {700, 800, 200, 100}, KeyShortcut::Kind::Submit, sends);
+    s.keys->setEnabled(false);
+
+    s.router.key(Key::Escape);
+    EXPECT_EQ(backs, 1);
+    EXPECT_EQ(coveredBacks, 0);
+    // Enter leaves the field and sends its form.
+    s.tapAt({300, 1550});
+    ASSERT_TRUE(s.field->isFocused());
+    s.router.text("x");
+    s.router.key(Key::Delete);
+    EXPECT_EQ(s.field->text(), "");
+    s.router.key(Key::Return);
+    EXPECT_FALSE(s.field->isFocused());
+    EXPECT_EQ(sends, 1);
+
+    // With an entry open the keys close it instead.
+    s.keys->setEnabled(true);
+    s.router.key(Key::Escape);
+    s.router.key(Key::Return);
+    EXPECT_EQ(s.keys->closes, 2);
+    EXPECT_EQ(backs, 1);
+    EXPECT_EQ(sends, 1);
+
+    auto& navigator = s.canvas->AddComponent<RecordingNavigator>();
+    input::setQuestionNavigator(s.engine, &navigator);
+    s.router.key(Key::NextQuestion);
+    s.router.key(Key::PreviousQuestion);
+    EXPECT_EQ(navigator.steps, (std::vector<int>{1, -1}));
 }

@@ -10,6 +10,7 @@
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/Media.h"
+#include "support/Boxes.h"
 #include "support/TempFolder.h"
 
 #include <SDL_image.h>
@@ -101,23 +102,12 @@ private:
     std::unique_ptr<SDL_Surface, FreeSurface> frame_;
 };
 
+using test::makeBox;
+
 GameObject& makeCanvas(Engine& engine, Color background) {
-    GameObject& canvas = engine.create("Canvas");
-    canvas.transform.anchorMin = {0, 0};
-    canvas.transform.anchorMax = {1, 1};
-    canvas.transform.sizeDelta = {0, 0};
+    GameObject& canvas = test::makeCanvas(engine);
     canvas.AddComponent<Image>().color = background;
     return canvas;
-}
-
-// Placed by its lower-left corner, in its parent's units.
-GameObject& makeBox(GameObject& parent, const char* name, Rect r) {
-    GameObject& box = parent.addChild(name);
-    box.transform.anchorMin = box.transform.anchorMax = {0, 0};
-    box.transform.pivot = {0, 0};
-    box.transform.anchoredPosition = {r.x, r.y};
-    box.transform.sizeDelta = {r.width, r.height};
-    return box;
 }
 
 // Placed by its centre.

@@ -61,7 +61,31 @@ TEST_F(BoardFixture, a_question_whose_cells_and_answer_differ_is_wired_logged_an
     letterOf(6).text = "ت";
     board->CalculeTotaleQuestionsCorrect();
     EXPECT_EQ(letterOf(6).text, "ت");
-    EXPECT_EQ(record().TotalCorrectCharacters, 1);
+    // Such a grid's record is never prepared or scored.
+    EXPECT_FALSE(record().CharactersSaved.has_value());
+    EXPECT_EQ(record().TotalCorrectCharacters, 0);
+    EXPECT_FALSE(files::exists(folder.file("CharactersSaved2.json")));
+}
+
+TEST_F(BoardFixture, a_damaged_grid_shows_a_finished_record_but_never_scores_or_saves_it_again) {
+    // All eight letters right, as the player left the grid before the catalogue was damaged.
+    ChabakaInfo finished;
+    finished.CharactersSaved = std::vector<std::string>{"ب", "ك", "ت", "ب", "ا", "ل", "م", "ع"};
+    finished.TotalCharacters = 8;
+    finished.TotalCorrectCharacters = 8;
+    const std::string before = toJson(finished);
+    Chabaka grid = smallGrid();
+    grid.CareauxToUse[2] = "5 3 7";
+    LogCapture log;
+    open(grid, finished);
+    EXPECT_TRUE(log.contains("its progress record is left as it was"));
+    EXPECT_EQ(letterOf(8).text, "ا");  // read back for the board
+    board->CalculeTotaleQuestionsCorrect();
+    ASSERT_TRUE(tapCell(9));
+    type({"ل"});
+    board->SaveAll();
+    EXPECT_EQ(toJson(record()), before);
+    EXPECT_FALSE(files::exists(folder.file("CharactersSaved2.json")));
 }
 
 TEST_F(BoardFixture, codes_outside_the_tables_make_plain_answer_cells) {

@@ -3,6 +3,7 @@
 #include "flow/Persistent.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/host/HeadlessHost.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@ namespace {
 constexpr double kFrame = 0.1;
 
 struct Menus : ::testing::Test {
+    HeadlessHost hostHere;
+    InstalledHost installedHost{hostHere};
     Engine engine;
     std::vector<std::string> loads;
 
@@ -104,17 +107,14 @@ TEST_F(MainMenuScene, both_pages_show_during_a_switch_and_the_one_left_hides_at_
 }
 
 TEST_F(MainMenuScene, quit_closes_the_game_after_the_buttons_shrink) {
-    int quits = 0;
-    application::setQuitHandler([&] { ++quits; });
     LogCapture log;
     seconds(1.5);
     menu->Quit();
     seconds(0.5);
-    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(hostHere.quits(), 0);
     seconds(0.1);
-    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(hostHere.quits(), 1);
     EXPECT_TRUE(log.contains("Game Quit"));
-    application::setQuitHandler({});
 }
 
 TEST_F(Menus, the_quit_confirmation_opens_and_either_leaves_or_closes_again) {

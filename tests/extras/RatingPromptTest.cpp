@@ -35,11 +35,7 @@ protected:
     // either answer gives home its way back to the stage list.
     void answerThePrompt(const PromptAnswer& a) {
         clock->setUtc(2024, 6, 12, 9, 30);
-        std::vector<std::string> opened;
-        application::setOpenURLHandler([&opened](const std::string& url) {
-            opened.push_back(url);
-            return true;
-        });
+        const size_t linksBefore = hostHere.openedLinks().size();
         openFirstStage();
         state->LinkStore = "https://store.example/sahm";
         ASSERT_TRUE(tap(home()));
@@ -49,6 +45,8 @@ protected:
         ASSERT_TRUE(tap(std::string("Game/Rating_Panel/Card/") + a.button));
         EXPECT_FALSE(ratingShown());
         EXPECT_EQ(engine->prefs.GetString("Rate"), a.stored);
+        const auto links = hostHere.openedLinks();
+        const std::vector<std::string> opened(links.begin() + linksBefore, links.end());
         EXPECT_EQ(opened, a.linkOpened ? std::vector<std::string>{"https://store.example/sahm"}
                                        : std::vector<std::string>{});
 
@@ -63,7 +61,6 @@ protected:
         demarage->gameObject().SetActive(true);
         home().GetComponent<Button>()->onClick.Invoke();
         EXPECT_EQ(ratingShown(), a.asksAgain);
-        application::setOpenURLHandler({});
     }
 };
 

@@ -9,6 +9,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Layout.h"
+#include "platform/host/HeadlessHost.h"
 #include "platform/ui/Media.h"
 #include "support/TempFolder.h"
 
@@ -21,6 +22,8 @@ using namespace sahm;
 namespace {
 
 struct SmallControls : ::testing::Test {
+    HeadlessHost hostHere;
+    InstalledHost installedHost{hostHere};
     test::TempFolder folder;
     Engine engine;
     Persistent* state = nullptr;
@@ -29,7 +32,6 @@ struct SmallControls : ::testing::Test {
         ui::install(engine);
         state = &engine.create("Persistent").AddComponent<Persistent>();
     }
-    void TearDown() override { application::setQuitHandler({}); }
     void frames(int n, double seconds = 0.02) {
         for (int i = 0; i < n; ++i) engine.step(seconds);
     }
@@ -124,10 +126,8 @@ TEST_F(SmallControls, a_scene_button_loads_its_scene_and_the_quit_button_quits) 
     EXPECT_EQ(loads, 1);
     EXPECT_EQ(engine.scenes.activeSceneName(), "Lobby");
 
-    bool quit = false;
-    application::setQuitHandler([&] { quit = true; });
     engine.create("Quit").AddComponent<ToScene>().Quitt();
-    EXPECT_TRUE(quit);
+    EXPECT_GT(hostHere.quits(), 0);
 }
 
 TEST_F(SmallControls, a_flying_object_moves_only_when_let_go_and_stops_on_its_target) {

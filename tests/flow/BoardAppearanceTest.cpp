@@ -186,10 +186,12 @@ TEST_F(Zoom, the_board_starts_below_its_reference_and_stays_between_the_bounds) 
     EXPECT_TRUE(log.contains("2 Fingers"));
     EXPECT_NEAR(scale(), reference() / 1.3f + 0.2f, 1e-4);
 
-    // Spreading stops once the scale reaches 1.5, passing it by less than one step.
+    // Spreading stops once the scale reaches 1.5, or half again the fitted
+    // scale of a grid that opens larger, passing it by less than one step.
+    const float top = std::max(1.5f, 1.5f * reference() / 1.3f);
     pinch(10, 60);
-    EXPECT_GE(scale(), 1.5f);
-    EXPECT_LT(scale(), 1.5f + 0.2f);
+    EXPECT_GE(scale(), top);
+    EXPECT_LT(scale(), top + 0.2f);
     const float widest = scale();
     pinch(10, 5);
     EXPECT_FLOAT_EQ(scale(), widest);
@@ -220,18 +222,24 @@ TEST_F(Zoom, one_or_three_fingers_or_a_still_pair_change_nothing) {
     EXPECT_FLOAT_EQ(scale(), before);
 }
 
-TEST_F(Zoom, the_scale_carries_over_to_the_next_grid_and_the_teardown_switches_the_zoom_off) {
+TEST_F(Zoom, each_grid_opens_fitted_to_the_viewport_and_the_teardown_switches_the_zoom_off) {
     restart();
     openGrid();
     frames(1);
+    const float fitted = scale();
+    // The board fills the viewport's width or height, whichever binds.
+    const Rect area = board().gameObject().parent()->transform.worldRect;
+    const Rect own = board().transform().worldRect;
+    const float room = std::min(area.width - own.width, area.height - own.height);
+    EXPECT_NEAR(room, 2 * PanZoom::kMargin, 2.0f);
     pinch(10, 3);
-    const float zoomed = scale();
+    EXPECT_GT(scale(), fitted);
     demarage->Chabaka_To_Stages();
     EXPECT_FALSE(zoom().enabled());
     openGrid();
     frames(1);
     EXPECT_TRUE(zoom().enabled());
-    EXPECT_FLOAT_EQ(scale(), zoomed);
+    EXPECT_FLOAT_EQ(scale(), fitted);
 }
 
 TEST_F(Appearance, palettes_from_the_settings_replace_the_scenes_unless_too_short_or_not_colours) {

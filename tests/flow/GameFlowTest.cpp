@@ -247,21 +247,14 @@ TEST_F(GameFlow, menus_and_panels_move_as_their_buttons_say) {
 }
 
 TEST_F(GameFlow, links_open_through_the_one_platform_call) {
-    std::vector<std::string> opened;
-    application::setOpenURLHandler([&](const std::string& url) {
-        opened.push_back(url);
-        return true;
-    });
-    bool quit = false;
-    application::setQuitHandler([&] { quit = true; });
     launch(test::catalogueOf({5}));
     for (const char* button : {"More", "Privacy", "Youtube", "Rating"})
         ASSERT_TRUE(tap(std::string("Game/Menu1/Links/") + button)) << button;
-    EXPECT_EQ(opened, (std::vector<std::string>{settings().getString("links.moreApps"),
+    EXPECT_EQ(hostHere.openedLinks(), (std::vector<std::string>{settings().getString("links.moreApps"),
                                                 settings().getString("links.privacy"),
                                                 settings().getString("links.tutorial"), state->LinkApp}));
     ASSERT_TRUE(tap("Game/Menu1/Links/Quit"));
-    EXPECT_TRUE(quit);
+    EXPECT_GT(hostHere.quits(), 0);
 
     // The account button goes back to the start scene; the global state stays.
     engine->scenes.registerScene("Persistent", [](Engine& e) { e.create("Account screen"); });

@@ -6,7 +6,6 @@
 #include "board/InstintiateCareaux.h"
 #include "flow/Demarage.h"
 #include "flow/LevelSlider.h"
-#include "flow/NetworkReachability.h"
 #include "flow/Persistent.h"
 #include "flow/RdmPref.h"
 #include "flow/ScrollMover.h"
@@ -17,6 +16,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Files.h"
 #include "platform/engine/Settings.h"
+#include "platform/host/HeadlessHost.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Layout.h"
 #include "records/Catalogue.h"
@@ -95,6 +95,8 @@ protected:
     static constexpr double kFrame = 1.0 / 50;
 
     TempFolder folder;
+    HeadlessHost hostHere;
+    InstalledHost installedHost{hostHere};
     std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>();
     std::unique_ptr<Engine> engine;
     std::shared_ptr<ShowNotingNetwork> ads;
@@ -117,8 +119,6 @@ protected:
     void TearDown() override {
         stopEngine();
         clock::setWall(nullptr);
-        application::setOpenURLHandler({});
-        application::setQuitHandler({});
         settings() = Settings();
     }
 
@@ -135,7 +135,7 @@ protected:
         stopEngine();
         engine = std::make_unique<Engine>();
         ui::install(*engine);
-        network::setDeviceConnection(*engine, true);
+        hostHere.connected = true;
         auto house = std::make_shared<adsdk::HouseNetwork>(*engine);
         house->setCards({{"Card", "https://example.com/card"}});
         for (adsdk::AdFormat f : {adsdk::AdFormat::Banner, adsdk::AdFormat::Interstitial, adsdk::AdFormat::Rewarded})

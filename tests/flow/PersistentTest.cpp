@@ -1,5 +1,6 @@
 #include "flow/Persistent.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Files.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -41,11 +42,16 @@ TEST_F(StartScene, starts_with_empty_records_and_shows_the_configuration_loader)
     EXPECT_TRUE(state->rooms_Historic.room_Played.empty());
     EXPECT_EQ(state->typeChabaka, Persistent::TypeChabaka::All);
     EXPECT_FALSE(state->GameIsReady);
-    EXPECT_EQ(state->savedDataPathForTests(), folder.file("CharactersSaved2.json"));
-    EXPECT_EQ(state->chabakaDataPathForTests(), folder.file("chabakaData.json"));
-    EXPECT_EQ(state->historyPathForTests(), folder.file("Hystorica.json"));
     EXPECT_TRUE(fbcp->activeSelf());
     EXPECT_FALSE(dsp->activeSelf());
+
+    // The three local files are these of the data folder.
+    state->SaveDataSavedInGame();
+    state->SaveChabakaToGame();
+    state->Save_Rooms_Played();
+    engine.step(1.0 / 60);  // the progress save asked for is written at the end of the frame
+    for (const char* name : {"CharactersSaved2.json", "chabakaData.json", "Hystorica.json"})
+        EXPECT_TRUE(files::exists(folder.file(name))) << name;
 }
 
 TEST_F(StartScene, both_play_buttons_choose_the_way_of_playing_and_show_the_loader) {
@@ -76,6 +82,11 @@ TEST_F(StartScene, loading_the_start_scene_again_keeps_the_one_instance_and_its_
     EXPECT_EQ(first->play_Method, Persistent::Play_Method::With_Internet);
     EXPECT_EQ(first->UserName, "Samira");
     EXPECT_EQ(first->chabakaData.level.size(), 7u);
+
+    // Once destroyed, the instance is none rather than a freed object.
+    Destroy(first->gameObject());
+    engine.step(0.016);
+    EXPECT_EQ(Persistent::instance(engine), nullptr);
 }
 
 TEST(PersistentInstances, two_engines_keep_two_separate_games) {

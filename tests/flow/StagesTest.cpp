@@ -70,11 +70,28 @@ TEST_F(Stages, each_showing_judges_score_stars_and_lock_from_the_progress) {
         EXPECT_EQ(stage(c.grid).Locker->activeSelf(), !c.open);
         EXPECT_EQ(stage(c.grid).pointsParent->activeSelf(), c.open);
     }
-    // Grid 7 is complete: the stage after it (grid 8, no score) opened as grid 7
-    // judged itself, then locked itself again when its own turn came.
-    EXPECT_FALSE(stage(8).opened);
-    // Grid 10's full marks open grid 11 in the same way, and 11 locks itself likewise.
-    EXPECT_FALSE(stage(11).opened);
+    // Grid 7 is complete: the stage after it (grid 8, no score) stays open when
+    // its own turn to be judged comes, and so does 11 after grid 10's full marks.
+    EXPECT_TRUE(stage(8).opened);
+    EXPECT_TRUE(stage(11).opened);
+    // One step only: the stage after an open but unsolved stage is locked.
+    EXPECT_FALSE(stage(12).opened);
+}
+
+TEST_F(Stages, a_stage_opened_by_a_solved_grid_stays_open_at_every_later_showing) {
+    showLevel(5, {{}, {}});
+    returnFrom(1, scored(100, 100));
+    seconds(5.0);
+    ASSERT_TRUE(stage(2).opened);
+    ASSERT_EQ(demarage->LastStageClicked.get(), nullptr);
+    for (int showing = 0; showing < 3; ++showing) {
+        demarage->stagesPanel->SetActive(false);
+        demarage->stagesPanel->SetActive(true);
+        frames(1);
+        EXPECT_TRUE(stage(2).opened);
+        EXPECT_FALSE(stage(2).Locker->activeSelf());
+        EXPECT_FALSE(stage(3).opened);
+    }
 }
 
 TEST_F(Stages, a_locked_stage_opens_once_its_grid_has_any_score_and_takes_no_tap_before) {

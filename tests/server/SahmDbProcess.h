@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace sahm::testing {
@@ -52,6 +54,19 @@ private:
 
 #ifdef SAHM_BINARY_DIR
 inline std::string sahmDbBinary() { return std::string(SAHM_BINARY_DIR) + "/server/sahm-db"; }
+#endif
+
+#ifdef SAHM_BINARY_DIR
+// The exit code and output (standard output and error) of sahm-db run with `args` until it ends.
+inline std::pair<int, std::string> runToEnd(const std::string& args) {
+    std::string command = sahmDbBinary() + " " + args + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string out;
+    char buffer[512];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    int status = ::pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
 #endif
 
 // A port that was free a moment ago, for servers that cannot pick their own.

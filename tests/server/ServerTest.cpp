@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
 
 using namespace sahm::testing;
@@ -57,11 +58,14 @@ protected:
         http = std::make_unique<httplib::Client>("127.0.0.1", db->port());
     }
 
+    // Signs in as one device does: with the profile's secret once the server has handed it over.
     Session signIn(const std::string& name) {
-        auto res = http->Post("/auth/local", R"({"displayName":")" + name + R"(","email":")" + name + "@example.org\"}",
-                              "application/json");
+        Json request = {{"displayName", name}, {"email", name + "@example.org"}};
+        if (secrets.contains(name)) request["profileSecret"] = secrets[name];
+        auto res = http->Post("/auth/local", request.dump(), "application/json");
         if (!res || res->status != 200) return {};
         auto body = Json::parse(res->body);
+        if (body.contains("profileSecret")) secrets[name] = body["profileSecret"];
         return {body["localId"], body["idToken"]};
     }
 
@@ -78,18 +82,8 @@ protected:
     std::string folder;
     std::unique_ptr<SahmDb> db;
     std::unique_ptr<httplib::Client> http;
+    std::map<std::string, std::string> secrets;
 };
-
-// The exit code and standard output of sahm-db run with `args` until it ends.
-std::pair<int, std::string> runToEnd(const std::string& args) {
-    std::string command = sahmDbBinary() + " " + args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string out;
-    char buffer[512];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
 
 // A raw connection, for what a library would hide: event streams and many sockets.
 int connectTo(int port) {
@@ -210,6 +204,7 @@ TEST_F(Server, the_local_sign_in_answers_a_profile_whose_token_opens_its_own_bac
     EXPECT_EQ(body["displayName"], "Amina");
     EXPECT_EQ(body["photoUrl"], "");
     EXPECT_EQ(body["expiresIn"], "3600");
+    secrets["amina"] = body["profileSecret"];
     EXPECT_EQ(signIn("amina").uid, body["localId"]);
 
     std::string backup = "/New_Data_Saved/" + body["localId"].get<std::string>() + ".json";

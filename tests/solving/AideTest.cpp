@@ -115,7 +115,7 @@ TEST_F(Hints, the_hint_button_follows_the_ads_and_the_network_each_frame) {
     EXPECT_FALSE(wide().PlayerWhantHelp);
 
     // Offline: shown, without its mark, with the no-network picture, and deaf to taps.
-    network::setDeviceConnection(*engine, false);
+    hostHere.connected = false;
     frames(1);
     EXPECT_TRUE(hintButton().activeSelf());
     EXPECT_FALSE(hint().ChildAide->activeSelf());
@@ -123,7 +123,7 @@ TEST_F(Hints, the_hint_button_follows_the_ads_and_the_network_each_frame) {
     EXPECT_FALSE(tap(hintButton()));
 
     // Online with the first placement ready: available, mark and picture back.
-    network::setDeviceConnection(*engine, true);
+    hostHere.connected = true;
     adManager().etat_Reward1 = AdManager::Etat_Reward1::Loaded;
     frames(1);
     EXPECT_TRUE(hintButton().activeSelf());

@@ -224,3 +224,13 @@ TEST_F(BoardFixture, playing_with_internet_outside_a_room_stores_the_cloud_copy_
     // The checks still write the local file.
     EXPECT_TRUE(files::exists(folder.file("CharactersSaved2.json")));
 }
+
+TEST_F(BoardFixture, a_catalogue_replaced_while_a_grid_is_on_show_leaves_the_board_its_own_grid) {
+    open(smallGrid());
+    // A download or a restore installs another catalogue with the board open.
+    state->chabakaData = ChabakaData{};
+    ASSERT_TRUE(tapQuestion(2));
+    type({"ك", "ت", "ب"});
+    EXPECT_EQ(verdicts().lastPlayed(), "correct");
+    EXPECT_EQ(record().TotalCorrectCharacters, 3);
+}

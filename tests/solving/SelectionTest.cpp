@@ -2,6 +2,7 @@
 
 #include "platform/shaper/Shaper.h"
 #include "solving/MyQuestionManager.h"
+#include "platform/ui/Input.h"
 
 using namespace sahm;
 using sahm::test::BoardFixture;
@@ -189,4 +190,55 @@ TEST_F(BoardFixture, a_picture_in_a_question_cell_passes_its_tap_to_the_question
     forward.PhotosClicked();
     EXPECT_EQ(board->selectedQuestion(), &question(1));
     EXPECT_TRUE(keyboardShown());
+}
+
+TEST_F(BoardFixture, the_selected_question_is_marked_on_the_board_and_shown_in_full_over_its_answer) {
+    open(smallGrid());
+    GameObject* mark = engine.Find("Game/GrandChabakaPanel/SelectedClueMark");
+    GameObject* clue = engine.Find("Game/GrandChabakaPanel/TashihPanel/Clue");
+    ASSERT_TRUE(mark && clue);
+    ASSERT_TRUE(tapQuestion(2));
+    frame();
+    frame();
+    EXPECT_EQ(clue->GetComponent<Text>()->text, shape(question(2).Question_Her));
+    ASSERT_TRUE(mark->activeSelf());
+    const Rect at = question(2).gameObject().transform.worldRect;
+    frame();
+    EXPECT_NEAR(mark->transform.worldRect.x, at.x, 0.5);
+    EXPECT_NEAR(mark->transform.worldRect.width, at.width, 0.5);
+
+    // Closing the entry takes both away.
+    ASSERT_TRUE(tapQuestion(1));
+    frame();
+    EXPECT_FALSE(mark->activeSelf());
+    EXPECT_EQ(clue->GetComponent<Text>()->text, "");
+}
+
+TEST_F(BoardFixture, tab_and_shift_tab_select_the_next_and_previous_question_as_taps_would) {
+    open(smallGrid());
+    frame();
+    QuestionNavigator* keys = input::questionNavigator(engine);
+    ASSERT_NE(keys, nullptr);
+    ASSERT_TRUE(keys->stepQuestion(1));
+    EXPECT_EQ(board->selectedQuestion(), &question(0));
+    EXPECT_TRUE(keyboardShown());
+    frame();
+    // The open entry is closed by a tap on its question (and judged), then the next one opens.
+    ASSERT_TRUE(keys->stepQuestion(1));
+    EXPECT_EQ(board->selectedQuestion(), &question(1));
+    EXPECT_TRUE(keyboardShown());
+    EXPECT_EQ(verdicts().lastPlayed(), "wrong");
+    frame();
+    ASSERT_TRUE(keys->stepQuestion(-1));
+    EXPECT_EQ(board->selectedQuestion(), &question(0));
+    frame();
+    // From the first question backwards wraps round to the last.
+    ASSERT_TRUE(keys->stepQuestion(-1));
+    EXPECT_GT(board->selectedQuestion()->QuestionNumber, question(1).QuestionNumber);
+
+    // In hint mode a question tap reveals an answer: the keys keep out of it.
+    wide().PlayerWhantHelp = true;
+    const CareauxQuestionsManager* before = board->selectedQuestion();
+    EXPECT_FALSE(keys->stepQuestion(1));
+    EXPECT_EQ(board->selectedQuestion(), before);
 }

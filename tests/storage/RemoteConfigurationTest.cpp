@@ -50,23 +50,16 @@ TEST_F(RemoteConfiguration, the_game_goes_on_unless_the_remote_version_is_newer)
 }
 
 TEST_F(RemoteConfiguration, the_update_prompt_opens_the_store_page_or_quits) {
-    std::vector<std::string> opened;
-    int quits = 0;
-    application::setOpenURLHandler([&](const std::string& url) {
-        opened.push_back(url);
-        return true;
-    });
-    application::setQuitHandler([&] { ++quits; });
     write("Firebase_Controller", configuration(9));
     launch();
     ASSERT_TRUE(runUntil([&] { return shown("Canvas/FBCP/Updater"); }));
 
     ASSERT_TRUE(tap("Canvas/FBCP/Updater/Card/UpdateButton"));
-    EXPECT_EQ(opened, std::vector<std::string>{settings().getString("links.app")});
-    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(hostHere.openedLinks(), std::vector<std::string>{settings().getString("links.app")});
+    EXPECT_EQ(hostHere.quits(), 1);
     ASSERT_TRUE(tap("Canvas/FBCP/Updater/Card/QuitButton"));
-    EXPECT_EQ(quits, 2);
-    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(hostHere.quits(), 2);
+    EXPECT_EQ(hostHere.openedLinks().size(), 1u);
 }
 
 TEST_F(RemoteConfiguration, without_a_configuration_everything_stays_as_it_was) {

@@ -8,6 +8,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Files.h"
 #include "platform/engine/Settings.h"
+#include "platform/host/HeadlessHost.h"
 #include "platform/net/TestServer.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Layout.h"
@@ -85,8 +86,6 @@ protected:
         client.reset();
         tree.reset();
         completions().drain();
-        application::setOpenURLHandler({});
-        application::setQuitHandler({});
         clock::setWall(nullptr);
         settings() = Settings();
     }
@@ -190,6 +189,8 @@ protected:
 
     bool inGame() const { return engine && engine->scenes.activeSceneName() == "Game"; }
 
+    HeadlessHost hostHere;
+    InstalledHost installedHost{hostHere};
     TempFolder folder;
     std::string shipped;
     std::string treeFile = folder.path() + "/database.json";

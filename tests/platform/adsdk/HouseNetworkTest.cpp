@@ -2,6 +2,7 @@
 #include "platform/adsdk/MobileAds.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Settings.h"
+#include "platform/host/HeadlessHost.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Layout.h"
 
@@ -18,6 +19,8 @@ namespace {
 constexpr double kFrame = 0.25;
 
 struct House : ::testing::Test {
+    HeadlessHost hostHere;
+    InstalledHost installedHost{hostHere};
     Engine engine;
     std::shared_ptr<HouseNetwork> house = std::make_shared<HouseNetwork>(engine);
     std::vector<std::string> events;
@@ -103,11 +106,9 @@ TEST_F(House, the_card_covers_the_scene_counts_down_and_closes_early_without_rew
     EXPECT_EQ(engine.roots().back()->name, "HouseAds");
     EXPECT_EQ(card->Find("Countdown")->GetComponent<Text>()->text, "3");
 
-    std::vector<std::string> opened;
-    house->setLinkOpener([&](const std::string& link) { opened.push_back(link); });
     ui::layout(engine);
     ui::tapObject(engine, *card->Find("Title"));
-    EXPECT_EQ(opened, std::vector<std::string>{"https://example.com/one"});
+    EXPECT_EQ(hostHere.openedLinks(), std::vector<std::string>{"https://example.com/one"});
     ui::tapObject(engine, *card->Find("Close"));
     frames(2);
     EXPECT_EQ(events, (Events{"loaded", "opening", "closed"}));

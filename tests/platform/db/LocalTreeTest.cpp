@@ -47,3 +47,29 @@ TEST(LocalTree, injected_latency_and_failures_reach_callers_as_a_network_would) 
     EXPECT_FALSE(getNow(client->at("Error/amina_3_12_5")).snapshot.exists);
     EXPECT_EQ(getNow(client->at("Lobby5/Rome/Game/roomInfo/Name")).snapshot.json, "\"Rome\"");
 }
+
+TEST(LocalTree, injected_failures_reach_conditional_writes_and_change_nothing) {
+    auto tree = db::LocalTree::open({});
+    auto client = tree->connect();
+    auto node = client->at("Lobby5/Rome/Game/roomInfo/playersCount");
+    ASSERT_TRUE(writeNow([&](db::WriteDone d) { node.setInt(1, d); }).ok);
+    tree->setFaults({std::chrono::milliseconds(0), [](db::LocalTree::Operation op, const db::Path&) {
+                         return op == db::LocalTree::Operation::Write;
+                     }});
+    std::optional<db::TransactionResult> result;
+    node.transaction([](const db::Snapshot&) -> std::optional<std::string> { return "2"; },
+                     [&](const db::TransactionResult& r) { result = r; });
+    ASSERT_TRUE(pumpUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result->end, db::TransactionResult::End::Failed);
+    EXPECT_EQ(result->error, "injected failure");
+    EXPECT_EQ(getNow(node).snapshot.json, "1");
+
+    tree->setFaults({std::chrono::milliseconds(0), [](db::LocalTree::Operation op, const db::Path&) {
+                         return op == db::LocalTree::Operation::Read;
+                     }});
+    std::optional<db::VersionedRead> read;
+    node.getVersioned([&](const db::VersionedRead& r) { read = r; });
+    ASSERT_TRUE(pumpUntil([&] { return read.has_value(); }));
+    EXPECT_FALSE(read->ok);
+    EXPECT_EQ(read->error, "injected failure");
+}

@@ -98,6 +98,35 @@ TEST(Prefs, the_engine_store_lives_in_the_data_folder) {
     EXPECT_EQ(Prefs(folder.path + "/prefs.json").GetInt("Sounda"), 1);
 }
 
+TEST(Prefs, a_change_reaches_the_disk_at_the_end_of_its_frame_and_an_unchanged_store_writes_nothing) {
+    TempFolder folder;
+    files::setDataFolder(folder.path);
+    const std::string file = folder.path + "/prefs.json";
+    {
+        Engine engine;
+        engine.prefs.SetInt("Sounda", 1);
+        engine.prefs.SetInt("CurrentFontNumberr", 2);
+        engine.prefs.SetString("Rate", "Rated");
+        engine.step(0.016);
+        // Read back while the engine still runs, as after a kill.
+        Prefs disk(file);
+        EXPECT_EQ(disk.GetInt("Sounda"), 1);
+        EXPECT_EQ(disk.GetInt("CurrentFontNumberr"), 2);
+        EXPECT_EQ(disk.GetString("Rate"), "Rated");
+
+        // Nothing changed (a value set to what it was is no change): no write.
+        std::filesystem::remove(file);
+        engine.prefs.SetInt("Sounda", 1);
+        engine.step(0.016);
+        EXPECT_FALSE(std::filesystem::exists(file));
+        engine.prefs.SetInt("Sounda", 0);
+        engine.step(0.016);
+        EXPECT_EQ(Prefs(file).GetInt("Sounda"), 0);
+        EXPECT_EQ(Prefs(file).GetString("Rate"), "Rated");  // the file is rewritten whole
+    }
+    files::setDataFolder({});
+}
+
 TEST(Random, the_same_seed_gives_the_same_draws) {
     auto draws = [](std::uint64_t seed) {
         Random::seed(seed);

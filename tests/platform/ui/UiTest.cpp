@@ -4,6 +4,7 @@
 #include "platform/ui/Layout.h"
 #include "platform/ui/LayoutGroups.h"
 #include "platform/ui/Media.h"
+#include "support/Boxes.h"
 
 #include <gtest/gtest.h>
 
@@ -13,23 +14,8 @@ using namespace sahm;
 
 namespace {
 
-// A full-canvas root, so positions below read in canvas units.
-GameObject& makeCanvas(Engine& engine) {
-    GameObject& canvas = engine.create("Canvas");
-    canvas.transform.anchorMin = {0, 0};
-    canvas.transform.anchorMax = {1, 1};
-    canvas.transform.sizeDelta = {0, 0};
-    return canvas;
-}
-
-GameObject& makeBox(GameObject& parent, const char* name, Rect r) {
-    GameObject& box = parent.addChild(name);
-    box.transform.anchorMin = box.transform.anchorMax = {0, 0};
-    box.transform.pivot = {0, 0};
-    box.transform.anchoredPosition = {r.x, r.y};
-    box.transform.sizeDelta = {r.width, r.height};
-    return box;
-}
+using test::makeBox;
+using test::makeCanvas;
 
 Button& makeButton(GameObject& parent, const char* name, Rect r, int& clicks) {
     GameObject& box = makeBox(parent, name, r);
