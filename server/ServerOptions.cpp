@@ -20,7 +20,7 @@ bool readNumber(std::string_view text, int low, int high, int& out) {
 }  // namespace
 
 int defaultThreads() {
-    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 2, 8);
+    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 4, 2, 4);
 }
 
 const char* serverUsage() {
@@ -36,7 +36,7 @@ const char* serverUsage() {
            "                       (default: the built-in database.rules.json)\n"
            "  --seed FILE          at first start, a JSON object to load into the root\n"
            "  --seed-path PATH=FILE  at first start, a JSON value to put at PATH (repeatable)\n"
-           "  --threads N          threads serving requests (default: one per core, 2 to 8)\n"
+           "  --threads N          threads serving requests (default: a quarter of the cores, 2 to 4)\n"
            "  --keep-alive SECONDS interval of keep-alive events on streams (default 30)\n"
            "  --token-lifetime SECONDS  lifetime of sign-in tokens (default 3600)\n"
            "  --snapshot-after MB  journal size folded into a new snapshot (default 16)\n"

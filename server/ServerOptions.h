@@ -30,8 +30,10 @@ std::optional<ServerOptions> parseServerOptions(int argc, char** argv, std::stri
 
 const char* serverUsage();
 
-// Threads serving requests when none are asked for: one per core, 2 to 8 (the
-// journal and fan-out gain nothing past that on loopback or a LAN).
+// Threads serving requests when none are asked for: a quarter of the cores, 2
+// to 4. More spread the fan-out of a notice, but every answer then risks a
+// hand-off to a thread that must first be woken: on a busy machine 8 threads
+// made a lone PUT four times slower than 2.
 int defaultThreads();
 
 }  // namespace sahm::server
