@@ -110,22 +110,47 @@ bool Journal::writeDurably(const std::string& text) {
     return true;
 }
 
+void Journal::flushBatch(std::unique_lock<std::mutex>& lock) {
+    Cut batch = std::move(pending_);
+    pending_ = Cut{};
+    lock.unlock();
+    bool durable = writeDurably(batch.text);
+    if (flushed_) flushed_(batch.lines, durable);
+    lock.lock();
+    flushing_ = false;
+    if (durable && grown_ && bytes_ > compactAfter_) compactWanted_ = true;
+    // What queued meanwhile, or a snapshot, is the journal thread's.
+    if (pending_.lines || compactWanted_) wake_.notify_one();
+}
+
+bool Journal::flushHere() {
+    std::unique_lock lock(mutex_);
+    if (flushing_ || pending_.lines == 0 || stopping_) return false;
+    flushing_ = true;
+    flushBatch(lock);
+    return true;
+}
+
 void Journal::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        if (pending_.lines == 0) {
-            if (stopping_) break;
+        if (flushing_ || (pending_.lines == 0 && !compactWanted_)) {
+            if (stopping_ && !flushing_) break;
             wake_.wait(lock);
             continue;
         }
-        // Everything queued while the last flush ran goes to disk in one flush.
-        Cut batch = std::move(pending_);
-        pending_ = Cut{};
+        if (pending_.lines) {
+            // Everything queued while the last flush ran goes to disk in one flush.
+            flushing_ = true;
+            flushBatch(lock);
+            continue;
+        }
+        compactWanted_ = false;
+        flushing_ = true;
         lock.unlock();
-        bool durable = writeDurably(batch.text);
-        if (flushed_) flushed_(batch.lines, durable);
-        if (durable && grown_ && bytes_ > compactAfter_) grown_();
+        grown_();
         lock.lock();
+        flushing_ = false;
     }
 }
 

@@ -30,6 +30,11 @@ public:
 
     // Queues one line (without its newline), in the order writes were applied.
     void append(std::string line);
+    // Flushes what is queued on the calling thread when no flush is under way
+    // (a lone write is then answered without waking the journal thread);
+    // false when another flush has it. Never call it holding a lock that
+    // `flushed` takes.
+    bool flushHere();
 
     // Takes the queued lines out (for a snapshot that holds them, or for a
     // failure that drops them): their text and count.
@@ -48,6 +53,8 @@ public:
 
 private:
     void run();
+    // Takes the queue and flushes it; the caller holds `lock` and set flushing_.
+    void flushBatch(std::unique_lock<std::mutex>& lock);
 
     std::string file_;
     uint64_t compactAfter_;
@@ -58,6 +65,8 @@ private:
     std::condition_variable wake_;
     Cut pending_;
     bool stopping_ = false;
+    bool flushing_ = false;       // one flush at a time keeps the groups in order
+    bool compactWanted_ = false;  // snapshots are made on the journal thread only
     std::thread thread_;
     Flushed flushed_;
     Grown grown_;

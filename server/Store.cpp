@@ -337,6 +337,8 @@ void Store::write(const db::Write& write, std::function<void(Outcome)> done, con
     ++applied_;
     // Appending under the lock keeps the journal in the order writes were applied.
     journal_->append(std::move(line));
+    lock.unlock();
+    journal_->flushHere();
 }
 
 void Store::flushed(size_t lines, bool durable) {
