@@ -5,7 +5,11 @@
 #include "board/ColorsFontManager.h"
 #include "board/FontScripte.h"
 #include "board/InstintiateCareaux.h"
+#include "board/ChoiceMarks.h"
 #include "board/PanZoom.h"
+#include "extras/TweenGame.h"
+#include "board/ToolbarTheme.h"
+#include "board/WideBoard.h"
 #include "board/ThemeManager.h"
 #include "extras/Rating_Manager.h"
 #include "extras/SoundManager.h"
@@ -28,6 +32,7 @@
 #include "scenes/FlowPictures.h"
 #include "scenes/GameScene.h"
 #include "scenes/Pictures.h"
+#include "scenes/RoomPanels.h"
 #include "scenes/Sounds.h"
 #include "scenes/SceneKit.h"
 #include "solving/AideManager.h"
@@ -211,7 +216,31 @@ void buildMainMenu(GameObject& root, Demarage& demarage, FlowPanels& out) {
     onTap(addButton(small, "Privacy", "الخصوصية", {150, 120}, kButton, 30), demarage, &Demarage::privacy);
     onTap(addButton(small, "Youtube", "الشرح", {150, 120}, kButton, 34), demarage, &Demarage::Youtube);
     onTap(addButton(small, "Account", "الحساب", {150, 120}, kButton, 34), demarage, &Demarage::ToPersistent);
-    onTap(addButton(small, "Quit", "خروج", {150, 120}, kCard, 34), demarage, &Demarage::Quitt);
+    // Quitting asks first: the button opens a yes-or-no panel.
+    GameObject& quit = addButton(small, "Quit", "خروج", {150, 120}, kCard, 34);
+    GameObject& confirm = menu.addChild("QuitConfirm");
+    place(confirm, {0.5f, 0.5f}, {0, -615}, {460, 260});
+    addPicture(confirm, pictures::roundedSquare(), kCard);
+    GameObject& question = confirm.addChild("Question");
+    place(question, {0.5f, 1}, {0, -70}, {420, 90});
+    addText(question, shape("هل تريد الخروج من اللعبة؟"), 30, kSand).bestFit = true;
+    // Drawn three times this size once the panel and the buttons have grown.
+    GameObject& yes = addButton(confirm, "Yes", "نعم", {100, 50}, kButton, 24);
+    place(yes, {0.5f, 0}, {90, 65}, {100, 50});
+    GameObject& no = addButton(confirm, "No", "لا", {100, 50}, kLocked, 24);
+    place(no, {0.5f, 0}, {-90, 65}, {100, 50});
+    shortcut(no, KeyShortcut::Kind::Back);
+    auto& quitting = menu.AddComponent<TweenGame>();
+    quitting.yesOrNoPanel = confirm;
+    quitting.yesBtn = yes;
+    quitting.noBtn = no;
+    quitting.quitBtn = quit;
+    quitting.gameText = question;
+    // As the component's own start leaves them, whenever it wakes.
+    for (GameObject* o : {&confirm, &yes, &no, &quit, &question}) o->transform.localScale = {0, 0};
+    onTap(quit, quitting, &TweenGame::QuitButton);
+    onTap(yes, quitting, &TweenGame::YesButton);
+    onTap(no, quitting, &TweenGame::NoButton);
 }
 
 // ---- level blocks
@@ -349,7 +378,17 @@ void buildStageList(GameObject& root, Demarage& demarage, FlowPanels& out) {
 
 // ---- the board's menu, settings and hint controls
 
+// The frame that marks a choice button as the current one (ChoiceMarks shows it).
+void addChoiceMark(GameObject& button) {
+    GameObject& mark = button.addChild("Mark");
+    stretch(mark);
+    mark.transform.sizeDelta = {16, 16};
+    addPicture(mark, pictures::roundedFrame(), kGold, false);
+    mark.SetActive(false);
+}
+
 void buildChoices(GameObject& panel, Demarage& demarage) {
+    panel.AddComponent<ChoiceMarks>().demarage = Ref<Demarage>(demarage);
     GameObject& list = panel.addChild("Choices");
     // Clear of the banner ad at the bottom of the screen.
     stretch(list, {0.05f, 0.1f}, {0.95f, 0.9f});
@@ -374,6 +413,7 @@ void buildChoices(GameObject& panel, Demarage& demarage) {
         auto& choice = b.AddComponent<FontScripte>();
         choice.number = int32_t(i);
         onTap(b, choice, &FontScripte::ShowFont);
+        addChoiceMark(b);
     }
 
     GameObject& letters = section("Letters", "لون الحروف", 6);
@@ -383,6 +423,7 @@ void buildChoices(GameObject& panel, Demarage& demarage) {
         auto& choice = b.AddComponent<ColorsFontManager>();
         choice.ColorNumber = int32_t(i);
         onTap(b, choice, &ColorsFontManager::ShowColor);
+        addChoiceMark(b);
     }
 
     // Themes: question cells, background and arrows picked to go together.
@@ -404,6 +445,7 @@ void buildChoices(GameObject& panel, Demarage& demarage) {
         choice.flecheolorN = t.arrows;
         choice.demarage = Ref<Demarage>(demarage);
         onTap(b, choice, &ThemeManager::setupTheme);
+        addChoiceMark(b);
     }
 
     struct Single {
@@ -423,6 +465,7 @@ void buildChoices(GameObject& panel, Demarage& demarage) {
             choice.coloration = s.coloration;
             choice.numberColor = int32_t(i);
             onTap(b, choice, &ColorsChabakaManager::ShowColor);
+            addChoiceMark(b);
         }
     }
 }
@@ -500,6 +543,11 @@ void buildBoardControls(GameObject& root, Demarage& demarage, const BoardPart& b
     opener.ParentLocalScale = reference;
     builder.zoom = Ref<Component>(Ref<PanZoom>(zoom));
     out.zoom = &zoom;
+    auto& wide = boardPanel.AddComponent<WideBoard>();
+    wide.area = area;
+    wide.preview = demarage.TashihPanel;
+    wide.keyboard = demarage.panelClavier;
+    wide.zoom = Ref<PanZoom>(zoom);
 
     // The menu bar over the board.
     GameObject& bar = boardPanel.addChild("SettingMenu");
@@ -529,6 +577,10 @@ void buildBoardControls(GameObject& root, Demarage& demarage, const BoardPart& b
     onTap(settingsButton, demarage, &Demarage::View_Hide_SettingPanel);
 
     GameObject& howTo = addButton(bar, "HelpOu", "كيف؟", {200, 80}, kButton, 36);
+    auto& barTheme = bar.AddComponent<ToolbarTheme>();
+    barTheme.demarage = Ref<Demarage>(demarage);
+    for (GameObject* button : {&home, &settingsButton, &howTo})
+        barTheme.buttons.emplace_back(button->GetComponent<Image>());
     GameObject& help = buildHowToPanel(root);
     howTo.GetComponent<Button>()->onClick.AddListener([helpRef = ObjectRef(help)] {
         if (GameObject* h = helpRef.get()) h->SetActive(true);
@@ -572,12 +624,14 @@ void buildBoardControls(GameObject& root, Demarage& demarage, const BoardPart& b
     out.banner = &banner;
 
     // Appearance choices over the board, and the filling tools of test builds.
-    GameObject& settingsPanel = addPanel(root, "Setting_Panel", kVeil);
+    // Nearly opaque: the board's own menu bar would otherwise show through
+    // beside the panel's buttons.
+    GameObject& settingsPanel = addPanel(root, "Setting_Panel", Color{0, 0, 0, 0.9f});
     settingsPanel.SetActive(false);
     demarage.Setting_Panel = settingsPanel;
     out.settings = &settingsPanel;
     GameObject& close = addButton(settingsPanel, "Close", "إغلاق", {240, 100}, kCard, 40);
-    place(close, {1, 1}, {-160, -80}, {240, 100});
+    place(close, {0.5f, 0}, {0, 260}, {300, 110});
     onTap(close, demarage, &Demarage::View_Hide_SettingPanel);
     shortcut(close, KeyShortcut::Kind::Back);
     buildChoices(settingsPanel, demarage);
@@ -685,6 +739,7 @@ Demarage& buildGameScene(Engine& engine) {
     board.board = demarage.instintiateCareaux.get();
     board.winner = board.board ? board.board->tween_Winer.get() : nullptr;
     buildFlowPanels(root, demarage, board);
+    buildRoomPanels(root, demarage);
     return demarage;
 }
 

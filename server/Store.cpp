@@ -196,7 +196,7 @@ Store::Value Store::valueAt(const Path& path, bool versioned) const {
     Value value;
     const db::Node* node = tree_.find(path);
     value.text = db::text(node);
-    if (versioned) value.version = db::version(node);
+    if (versioned) value.version = node ? db::versionOfText(value.text) : db::version(nullptr);
     return value;
 }
 
@@ -253,7 +253,7 @@ namespace {
 std::optional<Path> reshapedAt(const db::Tree& tree, const Path& path, size_t last) {
     const db::Node* node = &tree.root();
     for (size_t i = 0;; ++i) {
-        if (!node || node->empty() || node->children.empty()) return path.prefix(i);
+        if (!node || !node->isParent()) return path.prefix(i);
         if (i == last) return std::nullopt;
         node = node->child(path[i]);
     }
@@ -297,8 +297,8 @@ Store::Undo Store::apply(Prepared prepared, Events* events) {
             for (const auto& key : change.keys) {
                 std::unique_ptr<db::Node> old;
                 if (change.before) {
-                    auto it = change.before->children.find(key);
-                    if (it != change.before->children.end()) old = std::move(it->second);
+                    db::Node taken = change.before->take(key);
+                    if (!taken.empty()) old = std::make_unique<db::Node>(std::move(taken));
                 }
                 undo.restore.emplace_back(prepared.path.child(key), std::move(old));
             }

@@ -47,6 +47,8 @@ struct VersionedRead {
 
 // How a conditional write ended. On a conflict `current` and `version` hold
 // the node as it is now, so the caller can judge again without another read.
+// Committed: `current` is what was written, and `version` its version when
+// the database names it in its answer (empty when it does not).
 enum class Commit { Committed, Conflict, Failed };
 struct ConditionalResult {
     Commit status = Commit::Failed;

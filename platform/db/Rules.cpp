@@ -255,8 +255,9 @@ private:
             return v;
         }
         if (name == "exists") return boolean(node != nullptr);
-        if (name == "hasChildren") return boolean(node && !node->children.empty());
-        const Json* leaf = node && node->children.empty() ? &node->leaf : nullptr;
+        if (name == "hasChildren") return boolean(node && node->isParent());
+        const Json leafValue = node && !node->isParent() ? load(node) : Json();
+        const Json* leaf = node && !node->isParent() ? &leafValue : nullptr;
         if (name == "isString") return boolean(leaf && leaf->is_string());
         if (name == "isNumber") return boolean(leaf && leaf->is_number());
         if (name == "isBoolean") return boolean(leaf && leaf->is_boolean());
@@ -604,10 +605,11 @@ bool validBelow(const Rules::Rule* rule, const Path& location, const Node* node,
                 std::map<std::string, std::string> variables, const View& view) {
     if (!node) return true;
     if (rule->validate && !grants(rule->validate, Scope{uid, variables, location, view})) return false;
-    for (const auto& [key, child] : node->children) {
+    for (size_t i = 0; i < node->childCount(); ++i) {
+        std::string key(node->keyAt(i));
         auto bound = variables;
         const Rules::Rule* next = step(rule, key, bound);
-        if (next && !validBelow(next, location.child(key), child.get(), uid, std::move(bound), view)) return false;
+        if (next && !validBelow(next, location.child(key), &node->childAt(i), uid, std::move(bound), view)) return false;
     }
     return true;
 }
@@ -675,11 +677,7 @@ bool Rules::canRead(const Path& path, const std::optional<std::string>& uid) con
 }
 
 bool Rules::canWrite(const Path& path, const std::optional<std::string>& uid) const {
-    static const Node created = [] {
-        Node n;
-        n.leaf = true;
-        return n;
-    }();
+    static const Node created = Node::boolean(true);
     return canWrite(path, uid, RuleData{nullptr, {{path, &created}}});
 }
 

@@ -253,7 +253,12 @@ TEST_F(GameFlow, links_open_through_the_one_platform_call) {
     EXPECT_EQ(hostHere.openedLinks(), (std::vector<std::string>{settings().getString("links.moreApps"),
                                                 settings().getString("links.privacy"),
                                                 settings().getString("links.tutorial"), state->LinkApp}));
+    // Quitting asks first; its yes quits through the same call.
+    seconds(0.6);
     ASSERT_TRUE(tap("Game/Menu1/Links/Quit"));
+    seconds(1.0);
+    ASSERT_TRUE(tap("Game/Menu1/QuitConfirm/Yes"));
+    seconds(1.0);
     EXPECT_GT(hostHere.quits(), 0);
 
     // The account button goes back to the start scene; the global state stays.
@@ -306,4 +311,22 @@ TEST_F(GameFlow, the_main_menus_play_loads_the_game_scene_when_its_last_tween_en
     EXPECT_EQ(engine->scenes.activeSceneName(), "Game");
     frames(1);
     EXPECT_TRUE(shown(demarage->Menu1));
+}
+
+TEST_F(GameFlow, quitting_from_the_menu_asks_first_and_no_keeps_the_game) {
+    launch(test::catalogueOf({5, 5}));
+    seconds(0.6);  // the quit button pops in
+    ASSERT_TRUE(tap("Game/Menu1/Links/Quit"));
+    seconds(1.0);
+    EXPECT_EQ(hostHere.quits(), 0);
+    ASSERT_TRUE(tap("Game/Menu1/QuitConfirm/No"));
+    seconds(1.5);
+    EXPECT_EQ(hostHere.quits(), 0);
+    EXPECT_TRUE(menuShown());
+
+    ASSERT_TRUE(tap("Game/Menu1/Links/Quit"));
+    seconds(1.0);
+    ASSERT_TRUE(tap("Game/Menu1/QuitConfirm/Yes"));
+    seconds(1.0);
+    EXPECT_EQ(hostHere.quits(), 1);
 }
