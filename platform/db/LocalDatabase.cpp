@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace sahm::db {
@@ -154,25 +155,7 @@ public:
         identity_->provider = std::move(provider);
     }
 
-    void read(const Path& path, ReadDone done) override {
-        auto* impl = impl_;
-        impl->post(LocalTree::Operation::Read, path, [impl, identity = identity_, path, done = std::move(done)](bool failed) {
-            ReadResult result;
-            if (failed) {
-                result.error = "injected failure";
-            } else if (!impl->allowed(false, path, identity->uid())) {
-                Log::info("database: read of " + path.str() + " denied");
-                result.error = denied;
-            } else {
-                const Node* node = impl->tree.find(path);
-                result.ok = true;
-                result.snapshot = Snapshot{path.key(), node != nullptr, text(node)};
-            }
-            impl->finishing.push_back([done, result](bool) {
-                if (done) completions().post([done, result] { done(result); });
-            });
-        });
-    }
+    void read(const Path& path, ReadDone done) override { readAs<ReadResult>(path, std::move(done)); }
 
     void write(Write write, WriteDone done) override {
         auto* impl = impl_;
@@ -191,24 +174,7 @@ public:
     }
 
     void readVersioned(const Path& path, VersionedReadDone done) override {
-        auto* impl = impl_;
-        impl->post(LocalTree::Operation::Read, path, [impl, identity = identity_, path, done = std::move(done)](bool failed) {
-            VersionedRead result;
-            if (failed) {
-                result.error = "injected failure";
-            } else if (!impl->allowed(false, path, identity->uid())) {
-                Log::info("database: read of " + path.str() + " denied");
-                result.error = denied;
-            } else {
-                const Node* node = impl->tree.find(path);
-                result.ok = true;
-                result.snapshot = Snapshot{path.key(), node != nullptr, text(node)};
-                result.version = versionOfText(result.snapshot.json);
-            }
-            impl->finishing.push_back([done, result](bool) {
-                if (done) completions().post([done, result] { done(result); });
-            });
-        });
+        readAs<VersionedRead>(path, std::move(done));
     }
 
     // The check and the write run in one task of the worker, which alone
@@ -287,6 +253,29 @@ public:
     }
 
 private:
+    // Both kinds of read take one path; only a versioned one pays for the version.
+    template <typename Result, typename Done>
+    void readAs(const Path& path, Done done) {
+        auto* impl = impl_;
+        impl->post(LocalTree::Operation::Read, path, [impl, identity = identity_, path, done = std::move(done)](bool failed) {
+            Result result;
+            if (failed) {
+                result.error = "injected failure";
+            } else if (!impl->allowed(false, path, identity->uid())) {
+                Log::info("database: read of " + path.str() + " denied");
+                result.error = denied;
+            } else {
+                const Node* node = impl->tree.find(path);
+                result.ok = true;
+                result.snapshot = Snapshot{path.key(), node != nullptr, text(node)};
+                if constexpr (std::is_same_v<Result, VersionedRead>) result.version = versionOfText(result.snapshot.json);
+            }
+            impl->finishing.push_back([done, result](bool) {
+                if (done) completions().post([done, result] { done(result); });
+            });
+        });
+    }
+
     static std::string apply(LocalTree::Impl& impl, const Write& write, const std::optional<std::string>& uid) {
         std::vector<Path> targets;
         std::vector<std::pair<Path, std::unique_ptr<Node>>> writes;
