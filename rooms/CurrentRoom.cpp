@@ -241,17 +241,6 @@ void CurrentRoom::Verification_Double() {
         kJoinAttempts);
 }
 
-void CurrentRoom::enterRoom() {
-    if (Chat_Manager* chat = chat_Manager.get()) {
-        chat->gameObject().SetActive(true);
-        chat->Destroy_Chat();
-    }
-    if (RoomController* game = roomController.get()) {
-        // A room game still on from another room starts over on this one.
-        game->gameObject().SetActive(false);
-        game->gameObject().SetActive(true);
-    }
-    if (Winer_Controller* result = winerController.get()) result->gameObject().SetActive(true);
-}
+void CurrentRoom::enterRoom() { openRoomPanels(chat_Manager.get(), roomController.get(), winerController.get()); }
 
 }  // namespace sahm

@@ -75,15 +75,7 @@ void Distributeur_Controller::SendRoom(Room room) {
 void Distributeur_Controller::Update() {
     if (!RoomSended) return;
     RoomSended = false;
-    if (Chat_Manager* chat = chat_Manager.get()) {
-        chat->gameObject().SetActive(true);
-        chat->Destroy_Chat();
-    }
-    if (RoomController* game = roomController.get()) {
-        game->gameObject().SetActive(false);
-        game->gameObject().SetActive(true);
-    }
-    if (Winer_Controller* result = winer_Controller.get()) result->gameObject().SetActive(true);
+    openRoomPanels(chat_Manager.get(), roomController.get(), winer_Controller.get());
 }
 
 }  // namespace sahm

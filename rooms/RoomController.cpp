@@ -351,4 +351,17 @@ void RoomController::Quitt_Because_Error() {
     gameObject().SetActive(false);
 }
 
+void openRoomPanels(Chat_Manager* chat, RoomController* game, Winer_Controller* result) {
+    if (chat) {
+        chat->gameObject().SetActive(true);
+        chat->Destroy_Chat();
+    }
+    if (game) {
+        // A room game still on from another room starts over on this one.
+        game->gameObject().SetActive(false);
+        game->gameObject().SetActive(true);
+    }
+    if (result) result->gameObject().SetActive(true);
+}
+
 }  // namespace sahm

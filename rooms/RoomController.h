@@ -84,4 +84,9 @@ private:
     bool present_ = false;
 };
 
+// The panels of a room the player has just entered, whether by joining or by
+// creating it: a cleared chat, a room game started afresh and the result panel.
+// Any of them may be missing.
+void openRoomPanels(Chat_Manager* chat, RoomController* game, Winer_Controller* result);
+
 }  // namespace sahm
