@@ -22,6 +22,7 @@
 #include "records/Catalogue.h"
 #include "records/Progress.h"
 #include "scenes/GameFlowScene.h"
+#include "support/HouseAds.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -72,24 +73,6 @@ inline ChabakaInfo scored(int correct, int total) {
     return info;
 }
 
-// Hands everything to the house network and notes which ad units were shown.
-class ShowNotingNetwork : public adsdk::AdNetwork {
-public:
-    explicit ShowNotingNetwork(std::shared_ptr<adsdk::HouseNetwork> house) : house(std::move(house)) {}
-    std::vector<std::string> shown;
-    std::shared_ptr<adsdk::HouseNetwork> house;
-
-    void load(const std::shared_ptr<adsdk::Ad>& ad, const adsdk::AdRequest& request) override { house->load(ad, request); }
-    void show(const std::shared_ptr<adsdk::Ad>& ad) override {
-        shown.push_back(ad->adUnitId());
-        house->show(ad);
-    }
-    void bannerVisibilityChanged(const std::shared_ptr<adsdk::BannerView>& banner) override {
-        house->bannerVisibilityChanged(banner);
-    }
-    void destroyed(adsdk::Ad& ad) override { house->destroyed(ad); }
-};
-
 class GameSceneFixture : public ::testing::Test {
 protected:
     static constexpr double kFrame = 1.0 / 50;
@@ -104,11 +87,7 @@ protected:
     Demarage* demarage = nullptr;
 
     void SetUp() override {
-        settings() = Settings::load(files::assetsFolder() + "/settings.json");
-        settings().set("adUnits.interstitial", "inter");
-        settings().set("adUnits.reward1", "r1");
-        settings().set("adUnits.reward2", "r2");
-        settings().set("adUnits.reward3", "r3");
+        loadTestSettings();
         settings().set("test", true);
         // A week before the rating prompt starts to show.
         clock->setUtc(2024, 3, 12, 9, 30);
@@ -136,13 +115,7 @@ protected:
         engine = std::make_unique<Engine>();
         ui::install(*engine);
         hostHere.connected = true;
-        auto house = std::make_shared<adsdk::HouseNetwork>(*engine);
-        house->setCards({{"Card", "https://example.com/card"}});
-        for (adsdk::AdFormat f : {adsdk::AdFormat::Banner, adsdk::AdFormat::Interstitial, adsdk::AdFormat::Rewarded})
-            house->setBehaviour(f, {.fillSeconds = 0, .watchSeconds = 0.5});
-        if (adjust) adjust(*house);
-        ads = std::make_shared<ShowNotingNetwork>(house);
-        adsdk::useNetwork(*engine, ads);
+        ads = installHouseAds(*engine, adjust);
         state = &engine->create("Persistent").AddComponent<Persistent>();
     }
 

@@ -3,6 +3,7 @@
 
 #include "chat/Chat_Manager.h"
 #include "flow/GameSceneFixture.h"
+#include "support/HouseAds.h"
 #include "platform/db/LocalDatabase.h"
 #include "platform/engine/Log.h"
 #include "rooms/LoobyManager.h"
@@ -90,11 +91,7 @@ protected:
     std::vector<std::unique_ptr<Player>> players;
 
     void SetUp() override {
-        settings() = Settings::load(files::assetsFolder() + "/settings.json");
-        settings().set("adUnits.interstitial", "inter");
-        settings().set("adUnits.reward1", "r1");
-        settings().set("adUnits.reward2", "r2");
-        settings().set("adUnits.reward3", "r3");
+        loadTestSettings();
         clock->setUtc(2024, 3, 12, 9, 30);
         clock::setWall(clock);
         completions().drain();
@@ -125,12 +122,7 @@ protected:
         auto p = std::make_unique<Player>();
         p->engine = std::make_unique<Engine>();
         ui::install(*p->engine);
-        auto house = std::make_shared<adsdk::HouseNetwork>(*p->engine);
-        house->setCards({{"Card", "https://example.com/card"}});
-        for (adsdk::AdFormat f : {adsdk::AdFormat::Banner, adsdk::AdFormat::Interstitial, adsdk::AdFormat::Rewarded})
-            house->setBehaviour(f, {.fillSeconds = 0, .watchSeconds = 0.5});
-        p->ads = std::make_shared<ShowNotingNetwork>(house);
-        adsdk::useNetwork(*p->engine, p->ads);
+        p->ads = installHouseAds(*p->engine);
         p->state = &p->engine->create("Persistent").AddComponent<Persistent>();
         p->state->chabakaData = catalogue;
         p->state->playerData = blankProgressFor(catalogue);
