@@ -11,6 +11,7 @@
 #include "rooms/RoomController.h"
 #include "rooms/Rooms_Inactive_Deleter.h"
 #include "rooms/Winer_Controller.h"
+#include "support/DatabaseSteps.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -86,15 +87,10 @@ protected:
         return done();
     }
     db::Snapshot read(const std::string& path) {
-        auto result = std::make_shared<std::optional<db::ReadResult>>();
-        observer->at(path).get([result](const db::ReadResult& r) { *result = r; });
-        until([&] { return result->has_value(); });
-        return result->has_value() ? (*result)->snapshot : db::Snapshot{};
+        return test::readStepping(*observer, path, [this](const std::function<bool()>& done) { return until(done); });
     }
     void write(const std::string& path, const std::string& json) {
-        auto done = std::make_shared<bool>(false);
-        observer->at(path).setJson(json, [done](const db::WriteResult&) { *done = true; });
-        until([&] { return *done; });
+        test::writeStepping(*observer, path, json, [this](const std::function<bool()>& done) { return until(done); });
     }
     Room room(const std::string& key = "Crowd") {
         Room r;

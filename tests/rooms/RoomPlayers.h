@@ -3,6 +3,7 @@
 
 #include "chat/Chat_Manager.h"
 #include "flow/GameSceneFixture.h"
+#include "support/DatabaseSteps.h"
 #include "support/HouseAds.h"
 #include "platform/db/LocalDatabase.h"
 #include "platform/engine/Log.h"
@@ -160,10 +161,7 @@ protected:
 
     // A node as the database holds it now.
     db::Snapshot read(const std::string& path) {
-        auto result = std::make_shared<std::optional<db::ReadResult>>();
-        observer->at(path).get([result](const db::ReadResult& r) { *result = r; });
-        until([&] { return result->has_value(); });
-        return result->has_value() ? (*result)->snapshot : db::Snapshot{};
+        return test::readStepping(*observer, path, [this](const std::function<bool()>& done) { return until(done); });
     }
     std::optional<Room> roomOf(const std::string& key) {
         const db::Snapshot node = read("Lobby5/" + key + "/Game");
@@ -172,9 +170,7 @@ protected:
         return room;
     }
     void write(const std::string& path, const std::string& json) {
-        auto done = std::make_shared<bool>(false);
-        observer->at(path).setJson(json, [done](const db::WriteResult&) { *done = true; });
-        until([&] { return *done; });
+        test::writeStepping(*observer, path, json, [this](const std::function<bool()>& done) { return until(done); });
     }
 
     // From the main menu to the lobby, with the room list read.
