@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -266,40 +267,43 @@ void BM_EntryWrite_SahmDb(benchmark::State& state) {
 }
 BENCHMARK(BM_EntryWrite_SahmDb)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// A watcher's chat panel shown, with a history of `messages` that others wrote.
+struct ChatOnScreen {
+    std::shared_ptr<db::LocalTree> tree = db::LocalTree::open({});
+    Game watcher{tree->connect(), "Me"};
+    Chat_Manager& chat = *watcher.engine->FindObjectOfType<Chat_Manager>(true);
+    Chat history;
+
+    explicit ChatOnScreen(int64_t messages) {
+        chat.gameObject().SetActive(true);
+        for (int64_t i = 0; i < messages; ++i) history.Messages.push_back("Other_message number " + std::to_string(i));
+    }
+};
+
 // A chat of `range` messages on screen; the frame in which one more arrives.
 void BM_ChatOneMoreMessage(benchmark::State& state) {
     settingsForBench();
-    auto tree = db::LocalTree::open({});
-    Game watcher(tree->connect(), "Me");
-    Chat_Manager& chat = *watcher.engine->FindObjectOfType<Chat_Manager>(true);
-    chat.gameObject().SetActive(true);
-    Chat history;
-    for (int i = 0; i < state.range(0); ++i) history.Messages.push_back("Other_message number " + std::to_string(i));
-    chat.Update_Chat(history);
-    watcher.engine->step(0.02);
+    ChatOnScreen screen(state.range(0));
+    screen.chat.Update_Chat(screen.history);
+    screen.watcher.engine->step(0.02);
     for (auto _ : state) {
-        history.Messages.push_back("Other_one more " + std::to_string(history.Messages.size()));
-        chat.Update_Chat(history);
-        watcher.engine->step(0.02);
+        screen.history.Messages.push_back("Other_one more " + std::to_string(screen.history.Messages.size()));
+        screen.chat.Update_Chat(screen.history);
+        screen.watcher.engine->step(0.02);
     }
-    state.counters["bubbles"] = double(chat.instintiated_List.size());
+    state.counters["bubbles"] = double(screen.chat.instintiated_List.size());
 }
 BENCHMARK(BM_ChatOneMoreMessage)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // The same frame when every bubble is made again, as a rebuild from scratch would.
 void BM_ChatRebuildAll(benchmark::State& state) {
     settingsForBench();
-    auto tree = db::LocalTree::open({});
-    Game watcher(tree->connect(), "Me");
-    Chat_Manager& chat = *watcher.engine->FindObjectOfType<Chat_Manager>(true);
-    chat.gameObject().SetActive(true);
-    Chat history;
-    for (int i = 0; i < state.range(0); ++i) history.Messages.push_back("Other_message number " + std::to_string(i));
+    ChatOnScreen screen(state.range(0));
     for (auto _ : state) {
-        history.Messages.push_back("Other_one more " + std::to_string(history.Messages.size()));
-        chat.Destroy_Chat();
-        chat.Update_Chat(history);
-        watcher.engine->step(0.02);
+        screen.history.Messages.push_back("Other_one more " + std::to_string(screen.history.Messages.size()));
+        screen.chat.Destroy_Chat();
+        screen.chat.Update_Chat(screen.history);
+        screen.watcher.engine->step(0.02);
     }
 }
 BENCHMARK(BM_ChatRebuildAll)->Arg(1000)->Unit(benchmark::kMicrosecond);
