@@ -7,33 +7,14 @@
 #include "platform/engine/Log.h"
 #include "platform/net/TestServer.h"
 #include "platform/shaper/Shaper.h"
+#include "support/Png.h"
 #include "support/StartScene.h"
 
 #include <atomic>
-#include <cstring>
-#include <png.h>
 
 using namespace sahm;
 
 namespace {
-
-// A 4x3 PNG, all sand-coloured.
-std::string samplePng() {
-    std::vector<std::uint8_t> pixels;
-    for (int i = 0; i < 12; ++i) pixels.insert(pixels.end(), {233, 216, 166, 255});
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = 4;
-    image.height = 3;
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
-    std::string out(size, '\0');
-    png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr);
-    out.resize(size);
-    return out;
-}
 
 class AccountScreen : public test::StartScene {
 protected:
@@ -42,7 +23,7 @@ protected:
         pictures.http.Get(R"(/(.*\.png))", [this](const httplib::Request& req, httplib::Response& res) {
             ++downloads;
             lastPicture = req.matches[1];
-            res.set_content(samplePng(), "image/png");
+            res.set_content(test::sandPng(4, 3), "image/png");
         });
         pictures.start();
         settings().set("links.defaultPlayerPicture", pictures.url("/default.png"));

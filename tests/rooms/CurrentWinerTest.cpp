@@ -3,33 +3,16 @@
 #include "platform/engine/Completions.h"
 #include "platform/engine/Engine.h"
 #include "platform/net/TestServer.h"
+#include "support/Png.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 using namespace sahm;
 
 namespace {
-
-std::string onePixelPng() {
-    std::vector<std::uint8_t> pixels = {233, 216, 166, 255};
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = 1;
-    image.height = 1;
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
-    std::string out(size, '\0');
-    png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr);
-    out.resize(size);
-    return out;
-}
 
 struct Card {
     Engine engine;
@@ -61,7 +44,7 @@ struct Card {
 TEST(WinnerCard, ShowsTheCutNameAndThePictureOrItsFallback) {
     sahm::testing::TestServer pictures;
     pictures.http.Get("/winner.png", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(onePixelPng(), "image/png");
+        res.set_content(test::sandPng(1, 1), "image/png");
     });
     pictures.start();
 
