@@ -41,28 +41,29 @@ void Subscription::end() {
     state_.reset();
 }
 
-void postReadFailure(ReadDone done, std::string error) {
+namespace {
+
+// A result that carries nothing but why the call failed.
+template <typename Result>
+void postFailure(std::function<void(const Result&)> done, std::string error) {
     if (!done) return;
     completions().post([done = std::move(done), error = std::move(error)] {
-        ReadResult result;
+        Result result;
         result.error = error;
         done(result);
     });
 }
+
+}  // namespace
+
+void postReadFailure(ReadDone done, std::string error) { postFailure(std::move(done), std::move(error)); }
 
 void postWriteResult(WriteDone done, bool ok, std::string error) {
     if (!done) return;
     completions().post([done = std::move(done), ok, error = std::move(error)] { done(WriteResult{ok, error}); });
 }
 
-void postConditionalFailure(ConditionalDone done, std::string error) {
-    if (!done) return;
-    completions().post([done = std::move(done), error = std::move(error)] {
-        ConditionalResult result;
-        result.error = error;
-        done(result);
-    });
-}
+void postConditionalFailure(ConditionalDone done, std::string error) { postFailure(std::move(done), std::move(error)); }
 
 Reference Database::root() { return Reference(shared_from_this(), Path()); }
 
