@@ -32,6 +32,11 @@ struct TextureDeleter {
 };
 using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
 
+// The part of a texture a quad shows, as fractions of its width and height.
+struct Uv {
+    float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+};
+
 // Animators are drawn as motion without touching the objects (taps and layout
 // see them still): "spin" turns the object clockwise once a second, "pulse"
 // swells it by 8 % and back each second; any other state is drawn still.
@@ -54,19 +59,23 @@ public:
 private:
     struct FontKey {
         std::string file;
-        int pixelSize = 0;
         bool bold = false;
         friend bool operator==(const FontKey&, const FontKey&) = default;
     };
     struct FontKeyHash {
-        size_t operator()(const FontKey& k) const {
-            return std::hash<std::string>{}(k.file) ^ (static_cast<size_t>(k.pixelSize) << 1) ^ k.bold;
-        }
+        size_t operator()(const FontKey& k) const { return std::hash<std::string>{}(k.file) ^ k.bold; }
     };
     struct FontCloser {
         void operator()(TTF_Font* font) const { TTF_CloseFont(font); }
     };
     using FontPtr = std::unique_ptr<TTF_Font, FontCloser>;
+    // Each font opened holds its own copy of the file's shaping tables (a few
+    // hundred kilobytes) and best-fit texts try many sizes, so a file and
+    // style is opened once and set to each size as it is asked for.
+    struct OpenFont {
+        FontPtr font;
+        int pixelSize = 0;
+    };
 
     struct TextTexture {
         TexturePtr texture;  // none: nothing to draw (blank, or it could not be made)
@@ -93,14 +102,19 @@ private:
     void drawText(GameObject& object, const Text& text, const Color& tint);
     void drawPicture(GameObject& object, const std::shared_ptr<const Picture>& picture, bool preserveAspect,
                      const Color& tint);
-    // No texture: a plain colour.
-    void drawQuad(SDL_Texture* texture, Vec2 size, const Pose& pose, bool flipX, bool flipY, const Color& tint);
+    // No texture: a plain colour. `uv` is the part of the texture drawn.
+    void drawQuad(SDL_Texture* texture, Vec2 size, const Pose& pose, bool flipX, bool flipY, const Color& tint,
+                  Uv uv = {});
+    // A picture with a border drawn in nine pieces: fixed corners and edges, a stretched middle.
+    void drawSliced(GameObject& object, SDL_Texture* texture, const Picture& picture, const Rect& r, bool flipX,
+                    bool flipY, const Color& tint);
     bool setClip(const Rect& clip);
     Pose poseOf(const GameObject& object, Vec2 point);
     Motion motionOf(const GameObject& object);
 
     SDL_Texture* pictureTexture(const std::shared_ptr<const Picture>& picture);
     TextTexture makeTextTexture(const TextKey& key);
+    // Valid, at that size, until the next call asks for another size.
     TTF_Font* font(const std::string& file, int pixelSize, bool bold);
     TextFonts textFonts(const std::string& file, int pixelSize, bool bold);
 
@@ -109,7 +123,7 @@ private:
     Letterbox letterbox_;
     FrameCache<TextKey, TextTexture, TextKeyHash> texts_;
     FrameCache<const Picture*, PictureTexture> pictures_;
-    FrameCache<FontKey, FontPtr, FontKeyHash> openFonts_{600};
+    FrameCache<FontKey, OpenFont, FontKeyHash> openFonts_{600};
     std::set<std::string> unknownAnimations_;
 };
 
