@@ -24,6 +24,14 @@ void show(const ObjectRef& object, bool visible) {
     if (GameObject* o = object.get()) o->SetActive(visible);
 }
 
+// The global state's identity is the stored account's, signed in or not.
+void copyIdentity(Persistent& state, const Account& account) {
+    state.UserName = account.UserName;
+    state.UserEmail = account.UserEmail;
+    state.UserID = account.UserID;
+    state.UserImageUrl = account.UserImageUrl;
+}
+
 }  // namespace
 
 const std::string& Account_Manager::accountPath() {
@@ -82,12 +90,7 @@ void Account_Manager::IsConnected() {
     // A name in Arabic letters is shaped like every Arabic text on screen; a Latin one passes unchanged.
     if (Text* hello = Hello.get()) hello->text = shape(account.UserName) + welcome;
     if (Animator* animation = Hello_anim.get()) animation->setEnabled(true);
-    if (state) {
-        state->UserName = account.UserName;
-        state->UserEmail = account.UserEmail;
-        state->UserID = account.UserID;
-        state->UserImageUrl = account.UserImageUrl;
-    }
+    if (state) copyIdentity(*state, account);
     show(Signin_Button, false);
     show(Play_Direct_Button, true);
     show(Play_Button, true);
@@ -101,12 +104,7 @@ void Account_Manager::IsDisConnected() {
     Persistent* state = Persistent::instance(engine());
     if (Text* hello = Hello.get()) hello->text.clear();
     if (Animator* animation = Hello_anim.get()) animation->setEnabled(false);
-    if (state) {
-        state->UserName = account.UserName;
-        state->UserEmail = account.UserEmail;
-        state->UserID = account.UserID;
-        state->UserImageUrl = account.UserImageUrl;
-    }
+    if (state) copyIdentity(*state, account);
     show(Signin_Button, true);
     show(Play_Direct_Button, true);
     show(Play_Button, state && state->test == Persistent::Test::Yes);

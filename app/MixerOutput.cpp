@@ -3,6 +3,7 @@
 #include "platform/engine/Log.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace sahm::app {
@@ -44,58 +45,78 @@ std::shared_ptr<MixerOutput> MixerOutput::open() {
         Log::info(std::string("audio: no sound device (") + SDL_GetError() + "); the game runs silent");
         return nullptr;
     }
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-        Log::info(std::string("audio: no sound device (") + Mix_GetError() + "); the game runs silent");
+    SDL_AudioSpec wanted{};
+    wanted.freq = 44100;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 2;
+    wanted.samples = 1024;
+    wanted.callback = fill;
+    // The voices come to the callback through `userdata`, set once the output
+    // exists; the device stays paused until then.
+    auto output = std::shared_ptr<MixerOutput>(new MixerOutput(0, wanted.freq));
+    wanted.userdata = output.get();
+    SDL_AudioSpec obtained{};
+    // Any rate will do (the clips are converted to it); the format and channels
+    // SDL converts for us, so the mixing below only ever sees 16-bit stereo.
+    const SDL_AudioDeviceID device =
+        SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (device == 0) {
+        Log::info(std::string("audio: no sound device (") + SDL_GetError() + "); the game runs silent");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
-    int frequency = 0, channels = 0;
-    Uint16 format = 0;
-    Mix_QuerySpec(&frequency, &format, &channels);
-    Mix_AllocateChannels(kVoices);
-    return std::shared_ptr<MixerOutput>(new MixerOutput(frequency, format, channels));
+    output->device_ = device;
+    output->frequency_ = obtained.freq;
+    SDL_PauseAudioDevice(device, 0);
+    return output;
 }
 
-MixerOutput::MixerOutput(int frequency, Uint16 format, int channels)
-    : frequency_(frequency), format_(format), channels_(channels), voices_(kVoices) {}
+MixerOutput::MixerOutput(SDL_AudioDeviceID device, int frequency)
+    : device_(device), frequency_(frequency), voices_(kVoices) {}
 
 MixerOutput::~MixerOutput() {
-    Mix_HaltChannel(-1);
-    for (int channel = 0; channel < static_cast<int>(voices_.size()); ++channel) release(channel);
-    Mix_CloseAudio();
+    if (device_) SDL_CloseAudioDevice(device_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void MixerOutput::release(int channel) {
-    Voice& voice = voices_[static_cast<size_t>(channel)];
-    if (voice.chunk) Mix_FreeChunk(voice.chunk);
-    voice.chunk = nullptr;
-    voice.bytes.clear();
+void SDLCALL MixerOutput::fill(void* self, Uint8* stream, int length) {
+    static_cast<MixerOutput*>(self)->mixInto(reinterpret_cast<std::int16_t*>(stream),
+                                             static_cast<size_t>(length) / sizeof(std::int16_t));
+}
+
+void MixerOutput::mixInto(std::int16_t* out, size_t count) {
+    // SDL's device lock is recursive: the audio thread already holds it here.
+    SDL_LockAudioDevice(device_);
+    for (size_t i = 0; i < count; ++i) {
+        int sum = 0;
+        for (Voice& voice : voices_)
+            if (voice.busy()) sum += voice.samples[voice.position++] * voice.volume / 256;
+        out[i] = static_cast<std::int16_t>(std::clamp(sum, -32768, 32767));
+    }
+    SDL_UnlockAudioDevice(device_);
 }
 
 void MixerOutput::play(const AudioClip& clip, float volume) {
-    std::vector<std::uint8_t> bytes = convertClip(clip, frequency_, format_, channels_);
+    const std::vector<std::uint8_t> bytes = convertClip(clip, frequency_, AUDIO_S16SYS, 2);
     if (bytes.empty()) return;
-    // The oldest sound gives way when every voice is busy.
-    int channel = Mix_GroupAvailable(-1);
-    if (channel < 0) {
-        channel = Mix_GroupOldest(-1);
-        if (channel < 0) return;
-        Mix_HaltChannel(channel);
+    std::vector<std::int16_t> samples(bytes.size() / sizeof(std::int16_t));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(std::int16_t));
+    SDL_LockAudioDevice(device_);
+    // A free voice, or else the one playing the oldest sound.
+    Voice* chosen = &voices_.front();
+    for (Voice& voice : voices_) {
+        if (!voice.busy()) {
+            chosen = &voice;
+            break;
+        }
+        if (voice.started < chosen->started) chosen = &voice;
     }
-    if (channel >= static_cast<int>(voices_.size())) return;
-    // The channel is silent now, so the mixer no longer reads what it played.
-    release(channel);
-    Voice& voice = voices_[static_cast<size_t>(channel)];
-    voice.bytes = std::move(bytes);
-    voice.chunk = Mix_QuickLoad_RAW(voice.bytes.data(), static_cast<Uint32>(voice.bytes.size()));
-    if (!voice.chunk) {
-        Log::error("audio: cannot play clip \"" + clip.name + "\": " + Mix_GetError());
-        voice.bytes.clear();
-        return;
-    }
-    Mix_Volume(channel, static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
-    if (Mix_PlayChannel(channel, voice.chunk, 0) < 0) Log::error("audio: cannot play clip \"" + clip.name + "\"");
+    // What the voice played is freed after the lock, off the audio thread's way.
+    samples.swap(chosen->samples);
+    chosen->position = 0;
+    chosen->volume = static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * 256));
+    chosen->started = ++played_;
+    SDL_UnlockAudioDevice(device_);
 }
 
 }  // namespace sahm::app

@@ -1,10 +1,9 @@
-// The sound output over SDL2_mixer: plays the game's clips on the audio device.
+// The sound output over SDL's audio device: mixes the game's clips on a few voices.
 #pragma once
 
 #include "platform/host/AudioClip.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <cstdint>
 #include <memory>
@@ -15,6 +14,8 @@ namespace sahm::app {
 // The bytes of a mono 16-bit clip in the device's format, rate and channels.
 std::vector<std::uint8_t> convertClip(const AudioClip& clip, int frequency, Uint16 format, int channels);
 
+// The game only ever plays short clips over each other, so it mixes them itself
+// on SDL's device rather than loading a mixer library and its music decoders.
 class MixerOutput {
 public:
     // Opens the audio device; nothing (with one line in the log) when there is
@@ -24,23 +25,33 @@ public:
     MixerOutput(const MixerOutput&) = delete;
     MixerOutput& operator=(const MixerOutput&) = delete;
 
-    // Frame thread only, like every AudioSource.
+    // Frame thread only, like every AudioSource. When every voice is busy the
+    // oldest sound gives way.
     void play(const AudioClip& clip, float volume);
 
+    // Mixes the next `count` 16-bit stereo samples of every voice into `out`
+    // (what the device is handed; any thread).
+    void mixInto(std::int16_t* out, size_t count);
+
 private:
-    MixerOutput(int frequency, Uint16 format, int channels);
+    MixerOutput(SDL_AudioDeviceID device, int frequency);
 
-    // What each mixing channel plays; freed once the channel is free again.
+    // Runs on SDL's audio thread, with the device locked.
+    static void SDLCALL fill(void* self, Uint8* stream, int length);
+
+    // What a voice plays: 16-bit stereo samples at the device's rate.
     struct Voice {
-        Mix_Chunk* chunk = nullptr;
-        std::vector<std::uint8_t> bytes;
+        std::vector<std::int16_t> samples;
+        size_t position = 0;
+        int volume = 0;  // of 256
+        std::uint64_t started = 0;
+        bool busy() const { return position < samples.size(); }
     };
-    void release(int channel);
 
+    SDL_AudioDeviceID device_;
     int frequency_;
-    Uint16 format_;
-    int channels_;
     std::vector<Voice> voices_;
+    std::uint64_t played_ = 0;
 };
 
 }  // namespace sahm::app

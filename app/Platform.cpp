@@ -92,11 +92,11 @@ Platform::Platform(const Settings& settings) : fonts_(settings) {
     SDL_StartTextInput();
 
     host_.setWindow(window_);
-    host_.setAudio(MixerOutput::open());
+    host_.allowAudio();
 }
 
 Platform::~Platform() {
-    host_.setAudio(nullptr);
+    host_.closeAudio();
     host_.setWindow(nullptr);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);

@@ -431,8 +431,18 @@ TextFonts Renderer::textFonts(const std::string& file, int pixelSize, bool bold)
 }
 
 TTF_Font* Renderer::font(const std::string& file, int pixelSize, bool bold) {
-    const FontKey key{file, pixelSize, bold};
-    if (FontPtr* open = openFonts_.find(key)) return open->get();
+    const FontKey key{file, bold};
+    if (OpenFont* open = openFonts_.find(key)) {
+        if (open->font && open->pixelSize != pixelSize) {
+            if (TTF_SetFontSize(open->font.get(), pixelSize) != 0) {
+                Log::error("renderer: cannot set the font " + file + " to " + std::to_string(pixelSize) + " pixels (" +
+                           TTF_GetError() + ")");
+                return nullptr;
+            }
+            open->pixelSize = pixelSize;
+        }
+        return open->font.get();
+    }
     FontPtr opened(TTF_OpenFont(file.c_str(), pixelSize));
     if (!opened && file != FontFiles::fallbackFile()) {
         Log::error("renderer: cannot open the font " + file + " (" + TTF_GetError() + "); using DejaVu Sans");
@@ -446,7 +456,7 @@ TTF_Font* Renderer::font(const std::string& file, int pixelSize, bool bold) {
         // around, so the font must lay glyphs out left to right as given.
         TTF_SetFontDirection(opened.get(), TTF_DIRECTION_LTR);
     }
-    return openFonts_.insert(key, std::move(opened)).get();
+    return openFonts_.insert(key, OpenFont{std::move(opened), pixelSize}).font.get();
 }
 
 }  // namespace sahm::app

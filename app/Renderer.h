@@ -59,19 +59,23 @@ public:
 private:
     struct FontKey {
         std::string file;
-        int pixelSize = 0;
         bool bold = false;
         friend bool operator==(const FontKey&, const FontKey&) = default;
     };
     struct FontKeyHash {
-        size_t operator()(const FontKey& k) const {
-            return std::hash<std::string>{}(k.file) ^ (static_cast<size_t>(k.pixelSize) << 1) ^ k.bold;
-        }
+        size_t operator()(const FontKey& k) const { return std::hash<std::string>{}(k.file) ^ k.bold; }
     };
     struct FontCloser {
         void operator()(TTF_Font* font) const { TTF_CloseFont(font); }
     };
     using FontPtr = std::unique_ptr<TTF_Font, FontCloser>;
+    // Each font opened holds its own copy of the file's shaping tables (a few
+    // hundred kilobytes) and best-fit texts try many sizes, so a file and
+    // style is opened once and set to each size as it is asked for.
+    struct OpenFont {
+        FontPtr font;
+        int pixelSize = 0;
+    };
 
     struct TextTexture {
         TexturePtr texture;  // none: nothing to draw (blank, or it could not be made)
@@ -110,6 +114,7 @@ private:
 
     SDL_Texture* pictureTexture(const std::shared_ptr<const Picture>& picture);
     TextTexture makeTextTexture(const TextKey& key);
+    // Valid, at that size, until the next call asks for another size.
     TTF_Font* font(const std::string& file, int pixelSize, bool bold);
     TextFonts textFonts(const std::string& file, int pixelSize, bool bold);
 
@@ -118,7 +123,7 @@ private:
     Letterbox letterbox_;
     FrameCache<TextKey, TextTexture, TextKeyHash> texts_;
     FrameCache<const Picture*, PictureTexture> pictures_;
-    FrameCache<FontKey, FontPtr, FontKeyHash> openFonts_{600};
+    FrameCache<FontKey, OpenFont, FontKeyHash> openFonts_{600};
     std::set<std::string> unknownAnimations_;
 };
 

@@ -4,7 +4,7 @@
 #include "platform/engine/Files.h"
 #include "platform/engine/Log.h"
 
-#include <SDL_image.h>
+#include <png.h>
 
 #include <memory>
 
@@ -12,20 +12,27 @@ namespace sahm::app {
 
 namespace {
 
-// An SDL stream that appends to a string, so the PNG can go through the
-// whole-file write and a reader never finds half a picture.
-size_t SDLCALL appendToString(SDL_RWops* stream, const void* data, size_t size, size_t count) {
-    auto* out = static_cast<std::string*>(stream->hidden.unknown.data1);
-    out->append(static_cast<const char*>(data), size * count);
-    return count;
-}
-Sint64 SDLCALL stringSize(SDL_RWops* stream) {
-    return static_cast<Sint64>(static_cast<std::string*>(stream->hidden.unknown.data1)->size());
-}
-Sint64 SDLCALL noSeek(SDL_RWops* stream, Sint64, int) { return stringSize(stream); }
-int SDLCALL closeStream(SDL_RWops* stream) {
-    SDL_FreeRW(stream);
-    return 0;
+// Encoded in memory, so the PNG goes through the whole-file write and a reader
+// never finds half a picture. libpng is loaded anyway (the fonts need it), where
+// an image library would bring a dozen decoders the game never uses.
+bool encodePng(const SDL_Surface& frame, std::string& png) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(frame.w);
+    image.height = static_cast<png_uint_32>(frame.h);
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, frame.pixels, frame.pitch, nullptr)) {
+        Log::error(std::string("screenshot: cannot encode the frame: ") + image.message);
+        return false;
+    }
+    png.resize(size);
+    if (!png_image_write_to_memory(&image, png.data(), &size, 0, frame.pixels, frame.pitch, nullptr)) {
+        Log::error(std::string("screenshot: cannot encode the frame: ") + image.message);
+        return false;
+    }
+    png.resize(size);
+    return true;
 }
 
 }  // namespace
@@ -57,22 +64,7 @@ bool saveScreenshot(SDL_Renderer* renderer, const std::string& path) {
         return false;
     }
     std::string png;
-    SDL_RWops* stream = SDL_AllocRW();
-    if (!stream) {
-        Log::error("screenshot: out of memory");
-        return false;
-    }
-    stream->type = SDL_RWOPS_UNKNOWN;
-    stream->hidden.unknown.data1 = &png;
-    stream->size = stringSize;
-    stream->seek = noSeek;
-    stream->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
-    stream->write = appendToString;
-    stream->close = closeStream;
-    if (IMG_SavePNG_RW(frame.get(), stream, 1) != 0) {
-        Log::error("screenshot: cannot encode the frame: " + std::string(IMG_GetError()));
-        return false;
-    }
+    if (!encodePng(*frame, png)) return false;
     if (!files::atomicWrite(path, png)) return false;
     Log::info("screenshot: saved " + path);
     return true;

@@ -44,6 +44,11 @@ bool SdlHost::doOpenLink(const std::string& url) {
 }
 
 void SdlHost::doPlay(const AudioClip& clip, float volume) {
+    if (!audio_ && audioAllowed_) {
+        // One try: a machine without a sound device says so once in the log.
+        audioAllowed_ = false;
+        audio_ = MixerOutput::open();
+    }
     if (audio_) audio_->play(clip, volume);
 }
 

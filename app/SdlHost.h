@@ -21,8 +21,16 @@ public:
 
     // The window whose focus the game follows.
     void setWindow(SDL_Window* window);
-    // None: the game runs silent.
-    void setAudio(std::shared_ptr<MixerOutput> audio) { audio_ = std::move(audio); }
+    // The sound device opens with the first sound played, not before: closing
+    // an open device waits out a buffer of sound, so a run that plays nothing
+    // (a muted game, a start and quit) never opens it. Without a device the
+    // game runs silent.
+    void allowAudio() { audioAllowed_ = true; }
+    // Closes the device if it was opened; no sound plays after this.
+    void closeAudio() {
+        audio_.reset();
+        audioAllowed_ = false;
+    }
     // What draws the game into a file while the frame loop runs; none outside it.
     void setCapture(Capture capture) { capture_ = std::move(capture); }
     // Window events from the frame loop, which tell the focus changes.
@@ -41,6 +49,7 @@ private:
     std::function<void()> quit_;
     SDL_Window* window_ = nullptr;
     std::shared_ptr<MixerOutput> audio_;
+    bool audioAllowed_ = false;
     Capture capture_;
     bool focused_ = true;
     // The interfaces are asked at most once a second: the hint button asks every frame.

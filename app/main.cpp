@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
         if (options->database != "local") settings().set("databaseUrl", options->database);
     }
     Log::info("data folder: " + files::dataFolder());
+    files::removeLeftoverTemporaries(files::dataFolder());
 
     app::Platform platform(settings());
     if (!platform.ok()) return 1;

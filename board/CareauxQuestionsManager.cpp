@@ -50,17 +50,10 @@ void CareauxQuestionsManager::OnClick() {
     TextHer2 = {};
 
     Persistent* state = Persistent::instance(engine());
-    if (state && state->fillAuto == Persistent::FillAuto::Yes) {
-        Demarage::show(d->TashihPanel, false);
-        board->DeselectAllQuestions();
-        QuestionSelectioned = true;
-        Demarage::show(d->panelClavier, false);
-        board->CalculeTotaleQuestionsCorrect();
-        select(*board, *this);
-        Helpa();
-        return;
-    }
-    if (wide.PlayerWhantHelp) {
+    const bool filling = state && state->fillAuto == Persistent::FillAuto::Yes;
+    // Filling answers every question tapped; a hint answers the one tapped.
+    if (filling || wide.PlayerWhantHelp) {
+        if (filling) board->DeselectAllQuestions();
         QuestionSelectioned = true;
         Demarage::show(d->panelClavier, false);
         Demarage::show(d->TashihPanel, false);

@@ -26,6 +26,17 @@ Vec2 parentSizeOf(const GameObject& object) {
 
 }  // namespace
 
+bool gridFitsBoard(const Chabaka& grid) {
+    const auto within = [](int32_t side) { return side >= 0 && side <= kMaxGridSide; };
+    if (within(grid.HorizontalCareaux) && within(grid.VerticalCareaux) && grid.TypeCareau.size() <= kMaxGridCells)
+        return true;
+    Log::error("grid " + std::to_string(grid.Number) + " is " + std::to_string(grid.HorizontalCareaux) + " x " +
+               std::to_string(grid.VerticalCareaux) + " with " + std::to_string(grid.TypeCareau.size()) +
+               " cells, beyond what a board holds (" + std::to_string(kMaxGridSide) + " a side, " +
+               std::to_string(kMaxGridCells) + " cells); it is not opened");
+    return false;
+}
+
 void InstintiateCareaux::Awake() {
     Rect own = transform().rectIn(parentSizeOf(gameObject()));
     width = own.width;
@@ -51,6 +62,7 @@ void InstintiateCareaux::PortNormal() {
                    std::to_string(level));
         return;
     }
+    if (!gridFitsBoard(levels[level].chabaka[grid])) return;
     Currentchabaka = levels[level].chabaka[grid];
 
     if (state->typeChabaka == Persistent::TypeChabaka::OnLine) {

@@ -25,6 +25,13 @@ class CareauxReponcesManager;
 // for the space between two words of an answer.
 inline const std::string kPreviewPlaceholder = "_ ";
 inline const std::string kPreviewBlank = "  ";
+// The largest board the game builds: a side of more cells, or more cells in all,
+// come only from a damaged or hostile catalogue, and would overflow the layout's
+// sums or build objects without end.
+inline constexpr int32_t kMaxGridSide = 100;
+inline constexpr size_t kMaxGridCells = 10000;
+// Whether a grid's shape lies within those bounds; logs why not when it does not.
+bool gridFitsBoard(const Chabaka& grid);
 
 class InstintiateCareaux : public ComponentOf<InstintiateCareaux> {
 public:
@@ -75,6 +82,8 @@ public:
     void SetupNumber(GameObject& cellTemplate);
     void instantiate(const ObjectRef& cellTemplate);
     void ClearBoard();
+    // Stamps the player's room entry and notes the board's points beside it.
+    void Send_TotalCorrectCharacters();
     // True while cells have been made and the wiring waits for the end of the frame.
     bool building() const { return build_.running(); }
     // The question behaviours in question order, the answer behaviours in answer order.

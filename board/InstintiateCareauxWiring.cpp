@@ -9,6 +9,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/shaper/Shaper.h"
+#include "platform/shaper/Utf8.h"
 
 #include <charconv>
 
@@ -184,25 +185,42 @@ void InstintiateCareaux::AllList() {
         Log::error("Wiring stopped: the grid has no progress record");
         return;
     }
-    const int32_t n = int32_t(AllTextReponceOrmil.size());
-    // A record that already has letters keeps them and its totals.
-    if (!record->CharactersSaved || record->CharactersSaved->empty()) {
-        record->CharactersSaved = std::vector<std::string>(size_t(n));
-        record->TotalCharacters = n;
-        record->TotalCorrectCharacters = 0;
+    // A question whose cells and answer differ can never be judged, so the letters
+    // it holds would be counted wrong and removed: such a grid is shown, but its
+    // record (perhaps a finished grid's, from before the catalogue was damaged) is
+    // only read, never prepared, scored or saved.
+    size_t unjudged = 0;
+    for (CareauxQuestionsManager* question : questions())
+        if (question->TextHer.size() != utf8::decode(question->CorrectAnswerNoSpace).size()) ++unjudged;
+    const bool recordKept = unjudged == 0;
+    if (!recordKept)
+        Log::error("grid " + std::to_string(Demarage::shared(engine()).ChabakaNumber) + " has " +
+                   std::to_string(unjudged) +
+                   " questions whose cells and answer differ; its progress record is left as it was");
+
+    if (recordKept) {
+        const int32_t n = int32_t(AllTextReponceOrmil.size());
+        // A record that already has letters keeps them and its totals.
+        if (!record->CharactersSaved || record->CharactersSaved->empty()) {
+            record->CharactersSaved = std::vector<std::string>(size_t(n));
+            record->TotalCharacters = n;
+            record->TotalCorrectCharacters = 0;
+        }
+        if (state->play_Method == Persistent::Play_Method::Without_Internet)
+            state->SaveDataSavedInGame();
+        else if (state->typeChabaka == Persistent::TypeChabaka::OnLine)
+            state->Send_ChabakaInfo();
+        else
+            state->Save_One_DataSaved_In_Firebase();
     }
-    if (state->play_Method == Persistent::Play_Method::Without_Internet)
-        state->SaveDataSavedInGame();
-    else if (state->typeChabaka == Persistent::TypeChabaka::OnLine)
-        state->Send_ChabakaInfo();
-    else
-        state->Save_One_DataSaved_In_Firebase();
 
     for (CareauxReponcesManager* answer : answers()) {
         answer->demarage = demarage;
         answer->instintiateCareaux = Ref<InstintiateCareaux>(this);
         answer->Commence();
     }
+    // The letters are on the board; from here on nothing reaches the record.
+    if (!recordKept) Current_ChabakaInfo = nullptr;
 
     SetupFonts();
     SetupColorFont();

@@ -8,7 +8,7 @@ find_package(OpenSSL REQUIRED)
 find_package(Boost 1.81 REQUIRED)
 find_package(GTest REQUIRED)
 pkg_check_modules(FRIBIDI REQUIRED IMPORTED_TARGET fribidi)
-# Decoding downloaded player pictures.
+# Decoding downloaded player pictures, and the screenshots.
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 
@@ -25,5 +25,5 @@ if(SAHM_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
 if(SAHM_BUILD_APP)
-  pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2 SDL2_ttf SDL2_image SDL2_mixer)
+  pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2 SDL2_ttf SDL2_image)
 endif()

@@ -3,6 +3,19 @@
 
 set(SAHM_WARNINGS -Wall -Wextra)
 
+if(SAHM_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "SAHM_FUZZ needs clang: CC=clang CXX=clang++ cmake ...")
+  endif()
+  if(NOT SAHM_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "SAHM_FUZZ already builds with ASan and UBSan; leave SAHM_SANITIZE empty")
+  endif()
+  # Coverage for the fuzzers' guidance everywhere; each fuzzer adds libFuzzer's main.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 if(SAHM_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

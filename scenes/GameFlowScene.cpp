@@ -38,6 +38,7 @@
 #include "scenes/FlowPictures.h"
 #include "scenes/GameScene.h"
 #include "scenes/Pictures.h"
+#include "scenes/RoomPanels.h"
 #include "scenes/Sounds.h"
 #include "scenes/SceneKit.h"
 #include "solving/AideManager.h"
@@ -857,6 +858,7 @@ Demarage& buildGameScene(Engine& engine) {
     board.board = demarage.instintiateCareaux.get();
     board.winner = board.board ? board.board->tween_Winer.get() : nullptr;
     buildFlowPanels(root, demarage, board);
+    buildRoomPanels(root, demarage);
     return demarage;
 }
 

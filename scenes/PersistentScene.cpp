@@ -201,6 +201,23 @@ void buildDataLoader(Scene& scene) {
     retry.gameObject().SetActive(false);
     loader.Retry_Button = retry.gameObject();
 
+    // An unreadable progress file: the player chooses how to go on.
+    GameObject& choice = layer(panel, "ProgressChoice", &veil);
+    choice.SetActive(false);
+    loader.Progress_Choice = choice;
+    GameObject& box = child(choice, "Card", {0, 0}, {940, 900});
+    image(box, "ui/panel", card);
+    text(box, "Title", shape("تعذّرت قراءة ملف التقدم"), {0, 330}, {860, 120}, 60, sand);
+    loader.Choice_Info = &text(box, "Message", "", {0, 140}, {860, 240}, 42);
+    Button& keep = button(box, "KeepReadButton", shape("المتابعة بما أمكن قراءته"), {0, -90}, {760, 140}, primary);
+    keep.onClick.AddListener([self] {
+        if (self) self->GoOnWithReadProgress();
+    });
+    loader.Keep_Read_Button = keep.gameObject();
+    button(box, "BlankButton", shape("البدء بتقدم جديد"), {0, -270}, {760, 130}, quiet).onClick.AddListener([self] {
+        if (self) self->GoOnWithBlankProgress();
+    });
+
     dsp.AddComponent<loadManager>().loader = {indicator};
 }
 

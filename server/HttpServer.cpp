@@ -1,5 +1,7 @@
 #include "server/HttpServer.h"
 
+#include "server/Request.h"
+
 #include "platform/db/EventStream.h"
 #include "platform/engine/Log.h"
 #include "platform/net/Encoding.h"
@@ -9,6 +11,7 @@
 #include <boost/beast/http.hpp>
 
 #include <array>
+#include <ctime>
 #include <atomic>
 #include <cstdio>
 #include <thread>
@@ -37,80 +40,24 @@ std::string errorBody(std::string_view message) {
     return db::dump(body);
 }
 
-// Percent-escapes only: '+' is a plus sign in a path.
-std::optional<std::string> percentDecode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size()) return std::nullopt;
-        auto hex = [](char c) -> int {
-            if (c >= '0' && c <= '9') return c - '0';
-            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-            return -1;
-        };
-        int hi = hex(text[i + 1]), lo = hex(text[i + 2]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-    }
+// The answer's Date header (IMF-fixdate), spelt without the locale.
+std::string httpDate() {
+    static constexpr const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char out[40];
+    std::snprintf(out, sizeof out, "%s, %02d %s %04d %02d:%02d:%02d GMT", days[utc.tm_wday % 7], utc.tm_mday,
+                  months[utc.tm_mon % 12], utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
     return out;
 }
 
-struct Target {
-    bool signIn = false;
-    std::optional<Path> path;
-    std::string problem;  // a bad path: 400
-    bool notFound = false;
-    std::optional<std::string> auth;
-    bool silent = false;
-};
-
-Target parseTarget(std::string_view target) {
-    Target out;
-    size_t question = target.find('?');
-    std::string_view rawPath = target.substr(0, question);
-    if (question != std::string_view::npos) {
-        auto fields = net::formDecode(target.substr(question + 1));
-        out.auth = net::formValue(fields, "auth");
-        out.silent = net::formValue(fields, "print") == std::optional<std::string>("silent");
-    }
-    if (rawPath == "/auth/local") {
-        out.signIn = true;
-        return out;
-    }
-    constexpr std::string_view suffix = ".json";
-    if (rawPath.empty() || rawPath.front() != '/' || rawPath.size() < suffix.size() ||
-        rawPath.substr(rawPath.size() - suffix.size()) != suffix) {
-        out.notFound = true;
-        return out;
-    }
-    rawPath.remove_suffix(suffix.size());
-    Path path;
-    // Split before decoding: an escaped '/' stays inside its key and makes it invalid.
-    size_t start = 1;
-    while (start <= rawPath.size()) {
-        size_t end = rawPath.find('/', start);
-        if (end == std::string_view::npos) end = rawPath.size();
-        std::string_view segment = rawPath.substr(start, end - start);
-        bool last = end == rawPath.size();
-        if (!(segment.empty() && last)) {
-            auto key = percentDecode(segment);
-            std::string why = key ? db::keyProblem(*key) : "has a broken escape";
-            if (!why.empty()) {
-                out.problem = "Invalid path: key " + why;
-                return out;
-            }
-            path = path.child(std::move(*key));
-        }
-        start = end + 1;
-    }
-    out.path = std::move(path);
-    return out;
+// An ETag as clients send it back: bare, or quoted as HTTP spells entity tags.
+std::string unquoted(std::string_view tag) {
+    if (tag.size() >= 2 && tag.front() == '"' && tag.back() == '"') tag = tag.substr(1, tag.size() - 2);
+    return std::string(tag);
 }
 
 }  // namespace
@@ -118,16 +65,20 @@ Target parseTarget(std::string_view target) {
 // Sessions point back here without owning it: the io_context, destroyed with
 // it, ends them first.
 struct HttpServer::Impl {
-    Impl(Store& s, db::Rules r, std::optional<auth::LocalProfileAuthority> a, HttpConfig c)
-        : store(s), rules(std::move(r)), authority(std::move(a)), config(std::move(c)), acceptor(io) {}
+    Impl(Store& s, db::Rules r, std::optional<auth::LocalProfileAuthority> a, LocalProfiles* p, HttpConfig c)
+        : store(s), rules(std::move(r)), authority(std::move(a)), profiles(p), config(std::move(c)), acceptor(io) {}
 
     Store& store;
     db::Rules rules;
     std::optional<auth::LocalProfileAuthority> authority;
+    LocalProfiles* profiles;
     HttpConfig config;
     asio::io_context io;
     tcp::acceptor acceptor;
     std::atomic<bool> stopping{false};
+    // Bytes all event streams hold for their readers, and how many streams there are.
+    std::atomic<size_t> streamBytes{0};
+    std::atomic<size_t> streams{0};
 
     void accept();
 };
@@ -138,71 +89,119 @@ class StreamSession : public std::enable_shared_from_this<StreamSession> {
 public:
     StreamSession(beast::tcp_stream stream, HttpServer::Impl* server, Path path)
         : stream_(std::move(stream)), server_(server), path_(std::move(path)),
-          keepAlive_(stream_.get_executor()) {}
+          keepAlive_(stream_.get_executor()) {
+        ++server_->streams;
+    }
 
     ~StreamSession() {
         if (id_) server_->store.unwatch(id_);
+        // A write cut short by the close never reported what it had left.
+        server_->streamBytes -= backlog_;
+        --server_->streams;
     }
 
     // Runs on the connection's strand: the first event is queued before any
     // event the sink posts to that strand, so the order holds.
-    void start() {
+    // A stream the rules refuse is answered 401 and its connection closed.
+    void start(const Store::ReadGuard& allowed) {
         stream_.expires_never();
-        std::string first;
         std::weak_ptr<StreamSession> weak = weak_from_this();
         auto executor = stream_.get_executor();
-        id_ = server_->store.watch(
+        // The head goes first: the store's first event is posted after it.
+        pushRaw("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\nDate: " + httpDate() +
+                "\r\nTransfer-Encoding: chunked\r\n\r\n");
+        bool watching = server_->store.watch(
             path_,
             [weak, executor](const std::shared_ptr<const std::string>& text) {
                 if (auto self = weak.lock()) asio::post(executor, [self, text] { self->enqueue(text); });
             },
-            first);
-        pushRaw("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n"
-                "Transfer-Encoding: chunked\r\n\r\n");
-        enqueue(std::make_shared<const std::string>(std::move(first)));
+            id_, allowed);
+        if (!watching) {
+            Log::info("sahm-db: GET " + path_.str() + " denied");
+            std::string body = errorBody("Permission denied");
+            pending_.clear();
+            release(backlog_);
+            pushRaw("HTTP/1.1 401 Unauthorized\r\nContent-Type: application/json; charset=utf-8\r\nDate: " + httpDate() +
+                    "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+            closeWhenSent_ = true;
+            flush();
+            return;
+        }
         armKeepAlive();
         readUntilClosed();
     }
 
 private:
+    // One piece of what is owed to the reader: its own bytes (the HTTP head,
+    // a chunk's size line), then an event shared with every stream of the node.
+    struct Piece {
+        std::string own;
+        std::shared_ptr<const std::string> shared;
+    };
+    static constexpr std::string_view chunkEnd = "\r\n";
+
+    void hold(size_t bytes) {
+        backlog_ += bytes;
+        server_->streamBytes += bytes;
+    }
+    void release(size_t bytes) {
+        backlog_ -= bytes;
+        server_->streamBytes -= bytes;
+    }
+
     void pushRaw(std::string bytes) {
-        backlog_ += bytes.size();
-        pending_ += bytes;
+        hold(bytes.size());
+        pending_.push_back(Piece{std::move(bytes), nullptr});
     }
 
     void enqueue(const std::shared_ptr<const std::string>& event) {
         if (closed_) return;
         char size[24];
         int n = std::snprintf(size, sizeof size, "%zx\r\n", event->size());
-        std::string framed(size, static_cast<size_t>(n));
-        framed += *event;
-        framed += "\r\n";
-        pushRaw(std::move(framed));
+        hold(static_cast<size_t>(n) + event->size() + chunkEnd.size());
+        pending_.push_back(Piece{std::string(size, static_cast<size_t>(n)), event});
         if (backlog_ > server_->config.streamBacklogLimit) {
             Log::warning("sahm-db: a stream of " + path_.str() + " fell too far behind; closing it");
+            close();
+            return;
+        }
+        // Past the budget of all streams, a reader holding more than its share
+        // is among the slowest: it goes, and resyncs when it reconnects.
+        size_t total = server_->streamBytes.load(std::memory_order_relaxed);
+        size_t share = server_->config.streamMemoryLimit / std::max<size_t>(1, server_->streams.load(std::memory_order_relaxed));
+        if (total > server_->config.streamMemoryLimit && backlog_ > share) {
+            Log::warning("sahm-db: the streams hold " + std::to_string(total >> 20) + " MB; closing a slow one of " +
+                         path_.str() + " (" + std::to_string(backlog_ >> 10) + " KB behind)");
             close();
             return;
         }
         flush();
     }
 
+    // Everything owed goes in one gathered write.
     void flush() {
         if (writing_ || pending_.empty() || closed_) return;
         writing_ = true;
         writeStarted_ = std::chrono::steady_clock::now();
-        inFlight_ = std::move(pending_);
-        pending_.clear();
-        asio::async_write(stream_, asio::buffer(inFlight_),
-                          [self = shared_from_this()](beast::error_code ec, size_t written) {
-                              self->writing_ = false;
-                              self->backlog_ -= written;
-                              self->inFlight_.clear();
-                              if (ec) {
-                                  self->close();
-                                  return;
-                              }
-                              self->flush();
-                          });
+        inFlight_.swap(pending_);
+        buffers_.clear();
+        for (const auto& piece : inFlight_) {
+            if (!piece.own.empty()) buffers_.emplace_back(piece.own.data(), piece.own.size());
+            if (piece.shared) {
+                buffers_.emplace_back(piece.shared->data(), piece.shared->size());
+                buffers_.emplace_back(chunkEnd.data(), chunkEnd.size());
+            }
+        }
+        asio::async_write(stream_, buffers_, [self = shared_from_this()](beast::error_code ec, size_t written) {
+            self->writing_ = false;
+            self->release(written);
+            self->inFlight_.clear();
+            if (ec || (self->closeWhenSent_ && self->pending_.empty())) {
+                self->close();
+                return;
+            }
+            self->flush();
+        });
     }
 
     void armKeepAlive() {
@@ -233,6 +232,14 @@ private:
     void close() {
         if (closed_) return;
         closed_ = true;
+        // What is still owed is dropped with the connection (a write under
+        // way gives back only what it sent).
+        size_t owed = 0;
+        for (const auto& piece : pending_) {
+            owed += piece.own.size() + (piece.shared ? piece.shared->size() + chunkEnd.size() : 0);
+        }
+        pending_.clear();
+        release(owed);
         server_->store.unwatch(id_);
         id_ = 0;
         keepAlive_.cancel();
@@ -246,10 +253,12 @@ private:
     Path path_;
     uint64_t id_ = 0;
     asio::steady_timer keepAlive_;
-    std::string pending_, inFlight_;
+    std::vector<Piece> pending_, inFlight_;
+    std::vector<asio::const_buffer> buffers_;
     size_t backlog_ = 0;
     bool writing_ = false;
     bool closed_ = false;
+    bool closeWhenSent_ = false;
     std::chrono::steady_clock::time_point writeStarted_;
     std::array<char, 512> readBuffer_{};
 };
@@ -300,6 +309,7 @@ private:
     void refuseAndClose(http::status status, std::string_view message) {
         auto res = std::make_shared<Response>(status, 11);
         res->set(http::field::content_type, "application/json");
+        res->set(http::field::date, httpDate());
         res->keep_alive(false);
         res->body() = errorBody(message);
         res->prepare_payload();
@@ -330,10 +340,14 @@ private:
     }
 
     Response answer(const Request& req, http::status status, std::string body) {
-        Response res{status, req.version()};
+        return answer(req.version(), req.keep_alive(), status, std::move(body));
+    }
+    static Response answer(unsigned version, bool keepAlive, http::status status, std::string body) {
+        Response res{status, version};
         res.set(http::field::content_type, "application/json; charset=utf-8");
         res.set(http::field::cache_control, "no-cache");
-        res.keep_alive(req.keep_alive());
+        res.set(http::field::date, httpDate());
+        res.keep_alive(keepAlive);
         if (status == http::status::no_content) {
             res.body().clear();
         } else {
@@ -370,16 +384,25 @@ private:
         const Path& path = *target.path;
         auto method = req.method();
         if (method == http::verb::get) {
-            if (!server_->rules.canRead(path, uid)) {
-                deny(req, "GET", path);
-                return;
-            }
+            const db::Rules& rules = server_->rules;
+            Store::ReadGuard allowed = [&rules, &path, &uid](const db::Node* root) { return rules.canRead(path, uid, root); };
             auto accept = req[http::field::accept];
             if (accept.find("text/event-stream") != beast::string_view::npos) {
-                std::make_shared<StreamSession>(std::move(stream_), server_, path)->start();
+                std::make_shared<StreamSession>(std::move(stream_), server_, path)->start(allowed);
                 return;
             }
-            reply(req, target.silent ? http::status::no_content : http::status::ok, server_->store.read(path));
+            bool versioned = beast::iequals(req["X-Firebase-ETag"], "true");
+            auto status = target.silent ? http::status::no_content : http::status::ok;
+            auto executor = stream_.get_executor();
+            bool allowedToRead = server_->store.read(
+                path, versioned, allowed,
+                [self = shared_from_this(), executor, version = req.version(), keepAlive = req.keep_alive(), status,
+                 versioned](Store::Value value) {
+                    Response res = answer(version, keepAlive, status, std::move(value.text));
+                    if (versioned) res.set(http::field::etag, value.version);
+                    asio::post(executor, [self, res = std::move(res)]() mutable { self->send(std::move(res)); });
+                });
+            if (!allowedToRead) deny(req, "GET", path);
             return;
         }
         if (method != http::verb::put && method != http::verb::patch && method != http::verb::delete_) {
@@ -391,6 +414,14 @@ private:
         write.kind = method == http::verb::put     ? db::Write::Kind::Set
                      : method == http::verb::patch ? db::Write::Kind::Update
                                                    : db::Write::Kind::Remove;
+        std::optional<std::string> ifMatch;
+        if (auto field = req.find(http::field::if_match); field != req.end()) {
+            if (method == http::verb::patch) {
+                reply(req, http::status::bad_request, errorBody("if-match is supported on PUT and DELETE only"));
+                return;
+            }
+            ifMatch = unquoted(field->value());
+        }
         std::vector<Path> targets{path};
         if (method != http::verb::delete_) {
             std::string why;
@@ -399,53 +430,63 @@ private:
                 reply(req, http::status::bad_request, errorBody("Invalid data; couldn't parse JSON object, array, or value."));
                 return;
             }
-            why = checkValue(path, *value, method == http::verb::patch, targets);
+            why = checkWrite(path, *value, method == http::verb::patch, targets);
             if (!why.empty()) {
                 reply(req, http::status::bad_request, errorBody(why));
                 return;
             }
             write.data = std::move(*value);
         }
-        for (const auto& written : targets) {
-            if (!server_->rules.canWrite(written, uid)) {
-                deny(req, std::string(req.method_string()), written);
-                return;
+        // Which path the rules refused, told by the guard under the store's lock, logged after it.
+        auto refusedAt = std::make_shared<std::optional<Path>>();
+        Store::WriteGuard allowed = [rules = &server_->rules, uid, targets, refusedAt](const db::RuleData& data) {
+            for (const auto& written : targets) {
+                if (!rules->canWrite(written, uid, data)) {
+                    *refusedAt = written;
+                    return false;
+                }
             }
-        }
+            return true;
+        };
         std::string echo = write.kind == db::Write::Kind::Remove ? "null" : db::dump(write.data);
         auto status = target.silent ? http::status::no_content : http::status::ok;
         auto res = std::make_shared<Response>(answer(req, status, std::move(echo)));
+        // A committed conditional write names the node's new version, so the
+        // writer can write on condition again without reading first.
+        if (ifMatch) {
+            res->set(http::field::etag, write.kind == db::Write::Kind::Remove
+                                            ? std::string(db::absentVersion)
+                                            : db::version(db::store(write.data).node.get()));
+        }
         auto failed = std::make_shared<Response>(answer(req, http::status::internal_server_error,
                                                         errorBody("The write could not be saved")));
         auto executor = stream_.get_executor();
-        server_->store.write(write, [self = shared_from_this(), executor, res, failed](bool durable) {
-            asio::post(executor, [self, res, failed, durable] { self->send(std::move(durable ? *res : *failed)); });
-        });
-    }
-
-    // Checks keys and depth as the hosted database does; fills the paths a merge writes.
-    static std::string checkValue(const Path& path, const Json& value, bool merge, std::vector<Path>& targets) {
-        if (!merge) {
-            auto stored = db::store(value, path.size() < db::maxDepth ? db::maxDepth - path.size() : 0);
-            return stored.problem.empty() ? std::string() : "Invalid data; the value " + stored.problem;
-        }
-        if (!value.is_object()) return "Invalid data; a PATCH needs a JSON object";
-        targets.clear();
-        std::vector<Path> relatives;
-        for (auto it = value.begin(); it != value.end(); ++it) {
-            std::string why;
-            auto rel = Path::parse(it.key(), &why);
-            if (!rel || rel->isRoot()) return "Invalid data; " + (rel ? std::string("an empty child path") : why);
-            for (const auto& other : relatives) {
-                if (other.contains(*rel) || rel->contains(other)) return "Invalid data; \"" + it.key() + "\" overlaps another path";
-            }
-            size_t depth = path.size() + rel->size();
-            auto stored = db::store(it.value(), depth < db::maxDepth ? db::maxDepth - depth : 0);
-            if (!stored.problem.empty()) return "Invalid data; the value of \"" + it.key() + "\" " + stored.problem;
-            relatives.push_back(*rel);
-            targets.push_back(path.joined(*rel));
-        }
-        return {};
+        auto version = req.version();
+        bool keepAlive = req.keep_alive();
+        std::string methodName(req.method_string());
+        server_->store.write(
+            write,
+            [self = shared_from_this(), executor, res, failed, version, keepAlive, refusedAt,
+             methodName](Store::Outcome outcome) {
+                asio::post(executor, [self, res, failed, version, keepAlive, refusedAt, methodName,
+                                      outcome = std::move(outcome)]() mutable {
+                    using Kind = Store::Outcome::Kind;
+                    if (outcome.kind == Kind::Denied) {
+                        Log::info("sahm-db: " + methodName + " " + (*refusedAt ? (*refusedAt)->str() : "?") + " denied");
+                        self->send(answer(version, keepAlive, http::status::unauthorized, errorBody("Permission denied")));
+                        return;
+                    }
+                    if (outcome.kind == Kind::Conflict) {
+                        Response refused = answer(version, keepAlive, http::status::precondition_failed,
+                                                  std::move(outcome.current.text));
+                        refused.set(http::field::etag, outcome.current.version);
+                        self->send(std::move(refused));
+                        return;
+                    }
+                    self->send(std::move(outcome.kind == Kind::Saved ? *res : *failed));
+                });
+            },
+            ifMatch, allowed);
     }
 
     void deny(const Request& req, const std::string& method, const Path& path) {
@@ -453,26 +494,57 @@ private:
         reply(req, http::status::unauthorized, errorBody("Permission denied"));
     }
 
+    // A profile is a name and an e-mail, held by the device that signed that
+    // e-mail in first: it alone has the secret that later sign-ins must present.
     void signIn(const Request& req) {
         if (req.method() != http::verb::post) {
             reply(req, http::status::method_not_allowed, errorBody("Method not allowed"));
             return;
         }
-        if (!server_->authority) {
+        if (!server_->authority || !server_->profiles) {
             reply(req, http::status::service_unavailable, errorBody("Sign-in is not available"));
             return;
         }
-        auto body = Json::parse(req.body(), nullptr, false);
-        auto field = [&](const char* name) -> std::string {
-            if (!body.is_object() || !body.contains(name) || !body[name].is_string()) return {};
-            return body[name].get<std::string>();
-        };
-        std::string email = field("email");
-        if (body.is_discarded() || !body.is_object() || auth::normalizeEmail(email).empty()) {
-            reply(req, http::status::bad_request, errorBody("An email is required"));
+        std::string why;
+        auto body = db::parseJson(req.body(), &why);
+        if (!body || !body->is_object()) {
+            reply(req, http::status::bad_request,
+                  errorBody(body ? "Invalid data; a sign-in needs a JSON object" : "Invalid data; the sign-in " + why));
             return;
         }
-        auto user = server_->authority->signIn(field("displayName"), email, server_->config.tokenLifetime);
+        std::string fields[3];
+        const char* names[3] = {"displayName", "email", auth::profileSecretField};
+        for (int i = 0; i < 3; ++i) {
+            auto found = body->find(names[i]);
+            if (found == body->end() || found->is_null()) continue;
+            if (!found->is_string()) {
+                reply(req, http::status::bad_request, errorBody(std::string("Invalid data; ") + names[i] + " must be text"));
+                return;
+            }
+            fields[i] = found->get<std::string>();
+        }
+        const auto& [displayName, email, secret] = fields;
+        if (std::string_view problem = auth::profileProblem(displayName, email); !problem.empty()) {
+            Log::info("sahm-db: a local sign-in was refused: " + std::string(problem));
+            reply(req, http::status::bad_request,
+                  errorBody(std::string(problem) + ": " + std::string(auth::profileProblemText(problem))));
+            return;
+        }
+        std::string normalized = auth::normalizeEmail(email);
+        auto admission = server_->profiles->admit(normalized, secret.empty() ? std::nullopt : std::optional(secret));
+        using Outcome = LocalProfiles::Admission::Outcome;
+        if (admission.outcome == Outcome::Refused) {
+            Log::info("sahm-db: a local sign-in without its profile's secret was refused");
+            reply(req, http::status::forbidden,
+                  errorBody("This e-mail's profile belongs to another device: sign in there, "
+                            "or ask the server's owner to reset it"));
+            return;
+        }
+        if (admission.outcome == Outcome::NotSaved) {
+            reply(req, http::status::internal_server_error, errorBody("The profile could not be saved"));
+            return;
+        }
+        auto user = server_->authority->signIn(displayName, normalized, server_->config.tokenLifetime);
         Json out = Json::object();
         out["localId"] = user.id;
         out["displayName"] = user.displayName;
@@ -480,6 +552,7 @@ private:
         out["photoUrl"] = user.photoUrl;
         out["idToken"] = user.idToken;
         out["expiresIn"] = std::to_string(server_->config.tokenLifetime.count());
+        if (admission.outcome == Outcome::Minted) out[auth::profileSecretField] = admission.secret;
         reply(req, http::status::ok, db::dump(out));
     }
 
@@ -525,8 +598,8 @@ void HttpServer::Impl::accept() {
 }
 
 HttpServer::HttpServer(Store& store, db::Rules rules, std::optional<auth::LocalProfileAuthority> authority,
-                       HttpConfig config)
-    : impl_(std::make_unique<Impl>(store, std::move(rules), std::move(authority), std::move(config))) {}
+                       LocalProfiles* profiles, HttpConfig config)
+    : impl_(std::make_unique<Impl>(store, std::move(rules), std::move(authority), profiles, std::move(config))) {}
 
 HttpServer::~HttpServer() = default;
 

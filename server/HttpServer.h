@@ -3,6 +3,7 @@
 
 #include "platform/auth/LocalProfile.h"
 #include "platform/db/Rules.h"
+#include "server/LocalProfiles.h"
 #include "server/Store.h"
 
 #include <chrono>
@@ -22,13 +23,18 @@ struct HttpConfig {
     size_t headerLimit = 8u << 10;
     // A stream whose reader falls this far behind is closed; it resyncs when it reconnects.
     size_t streamBacklogLimit = 64u << 20;
+    // What all streams together may hold for readers; past it, a stream that
+    // holds more than its share is closed.
+    size_t streamMemoryLimit = 256u << 20;
     std::chrono::seconds tokenLifetime{3600};
 };
 
 class HttpServer {
 public:
-    // `authority` may be empty: then no token is valid and sign-in is refused.
-    HttpServer(Store& store, db::Rules rules, std::optional<auth::LocalProfileAuthority> authority, HttpConfig config);
+    // `authority` may be empty: then no token is valid and sign-in is refused;
+    // so is sign-in without `profiles`, which says who may sign in with an e-mail.
+    HttpServer(Store& store, db::Rules rules, std::optional<auth::LocalProfileAuthority> authority,
+               LocalProfiles* profiles, HttpConfig config);
     ~HttpServer();
 
     // Binds the address; port() then gives the port (useful with port 0).

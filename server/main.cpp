@@ -5,6 +5,7 @@
 #include "platform/engine/Log.h"
 #include "server/DefaultRules.h"
 #include "server/HttpServer.h"
+#include "server/LocalProfiles.h"
 #include "server/ServerOptions.h"
 #include "server/Store.h"
 
@@ -43,13 +44,40 @@ bool seedOne(server::Store& store, const db::Path& path, const std::string& file
         return false;
     }
     std::promise<bool> saved;
-    store.write(db::Write{db::Write::Kind::Set, path, std::move(*value)}, [&saved](bool durable) { saved.set_value(durable); });
+    store.write(db::Write{db::Write::Kind::Set, path, std::move(*value)}, [&saved](server::Store::Outcome outcome) {
+        saved.set_value(outcome.kind == server::Store::Outcome::Kind::Saved);
+    });
     if (!saved.get_future().get()) {
         Log::error("sahm-db: the seed " + file + " could not be saved");
         return false;
     }
     Log::info("sahm-db: seeded " + path.str() + " from " + file);
     return true;
+}
+
+// Works on the files of a stopped server: a running one holds the profiles'
+// lock, and a command that cannot take it says so instead of racing it. Only
+// who can write the server's folder can reset, and no request can.
+int resetProfile(const std::string& folder, const std::string& given) {
+    std::string email = auth::normalizeEmail(given);
+    std::string problem;
+    auto profiles = server::LocalProfiles::open(folder, &problem);
+    if (!profiles) {
+        std::fprintf(stderr, "sahm-db: %s\n", problem.c_str());
+        return 1;
+    }
+    switch (profiles->reset(email)) {
+        case server::LocalProfiles::Reset::Done:
+            std::printf("reset the profile of %s: its next sign-in makes a new secret\n", email.c_str());
+            return 0;
+        case server::LocalProfiles::Reset::NoSecret:
+            std::fprintf(stderr, "sahm-db: %s holds no profile secret for %s\n", folder.c_str(), email.c_str());
+            return 1;
+        case server::LocalProfiles::Reset::NotSaved:
+            break;
+    }
+    std::fprintf(stderr, "sahm-db: the profile secrets in %s could not be saved; nothing was reset\n", folder.c_str());
+    return 1;
 }
 
 }  // namespace
@@ -92,7 +120,11 @@ int main(int argc, char** argv) {
     }
 
     std::string folder = options->dataFolder.empty() ? files::dataFolder() + "/sahm-db" : options->dataFolder;
-    auto store = server::Store::open({folder}, &problem);
+    if (!options->resetProfile.empty()) return resetProfile(folder, options->resetProfile);
+    server::Store::Options storeOptions;
+    storeOptions.folder = folder;
+    storeOptions.compactAfter = static_cast<uint64_t>(options->snapshotAfterMb) << 20;
+    auto store = server::Store::open(storeOptions, &problem);
     if (!store) {
         Log::error("sahm-db: " + problem);
         return 1;
@@ -101,6 +133,11 @@ int main(int argc, char** argv) {
     if (!authority) {
         Log::error("sahm-db: the sign-in secret " + folder + "/auth-secret cannot be used; move it away to make a new one"
                    " (players signed in with it get new ids)");
+        return 1;
+    }
+    auto profiles = server::LocalProfiles::open(folder, &problem);
+    if (!profiles) {
+        Log::error("sahm-db: " + problem);
         return 1;
     }
 
@@ -121,10 +158,11 @@ int main(int argc, char** argv) {
     server::HttpConfig config;
     config.address = options->address;
     config.port = static_cast<unsigned short>(options->port);
-    config.threads = options->threads;
+    config.threads = options->threads > 0 ? options->threads : server::defaultThreads();
     config.keepAlive = std::chrono::seconds(options->keepAliveSeconds);
     config.tokenLifetime = std::chrono::seconds(options->tokenLifetimeSeconds);
-    server::HttpServer http(*store, std::move(*rules), std::move(authority), config);
+    config.streamMemoryLimit = static_cast<size_t>(options->streamMemoryMb) << 20;
+    server::HttpServer http(*store, std::move(*rules), std::move(authority), profiles.get(), config);
     if (!http.listen(&problem)) {
         Log::error("sahm-db: " + problem);
         return 1;

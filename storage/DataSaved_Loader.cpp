@@ -8,7 +8,9 @@
 #include "platform/net/ConnectionCheck.h"
 #include "records/Catalogue.h"
 #include "records/Progress.h"
+#include "platform/shaper/Shaper.h"
 #include "storage/ProgressPadding.h"
+#include "storage/ProgressRecovery.h"
 
 #include <memory>
 
@@ -18,7 +20,7 @@ namespace {
 
 constexpr const char* noInternet = "Internet Not Exist!!!";
 constexpr const char* backupFailed = "Error To Loading!!!";
-constexpr const char* progressUnreadable = "Error To Reading Progress!!!";
+constexpr const char* progressUnreadableStatus = "Error To Reading Progress!!!";
 constexpr const char* catalogueFailed = "Error To Loading Chabaka!!!";
 constexpr const char* catalogueEmpty = "Chabaka Empty!!!";
 constexpr const char* comparisonFailed = "Error To Checking New Chabaka!!!";
@@ -39,7 +41,10 @@ void DataSaved_Loader::OnEnable() {
     waiting_.reset();
     retryFrom_.reset();
     stopped_ = false;
+    choosing_ = false;
+    readable_.reset();
     show(Retry_Button, false);
+    show(Progress_Choice, false);
     show(Loading_Panel, true);
 
     Persistent* state = Persistent::instance(engine());
@@ -60,11 +65,20 @@ void DataSaved_Loader::Load_DataSaved() {
     if (!state) return;
     if (files::exists(savedDataPath)) {
         auto text = files::readFile(savedDataPath);
-        if (!text)
+        PlayerData read;
+        if (!text) {
             Log::error("the progress file " + savedDataPath + " cannot be read");
-        else if (!fromJson(*text, state->playerData))
+        } else if (!fromJson(*text, read)) {
             Log::error("the progress file " + savedDataPath + " is not a progress record");
-        DataSaved_From_Game = true;
+        } else if (read.levelInfos.empty()) {
+            Log::error("the progress file " + savedDataPath + " holds no level");
+        } else {
+            state->playerData = std::move(read);
+            DataSaved_From_Game = true;
+            return;
+        }
+        readable_ = text ? readableProgress(*text) : std::nullopt;
+        progressUnreadable(text.has_value());
         return;
     }
     if (state->play_Method != Persistent::Play_Method::With_Internet) {
@@ -72,47 +86,98 @@ void DataSaved_Loader::Load_DataSaved() {
         DataSaved_Empty = true;
         return;
     }
-    const uint64_t attempt = attempt_;
-    Ref<DataSaved_Loader> self(this);
-    Check_Connection([self, attempt](bool connected) {
-        DataSaved_Loader* me = self.get();
-        if (!me || me->attempt_ != attempt) return;
+    Check_Connection(whileCurrent([](DataSaved_Loader& me, bool connected) {
         if (!connected) {
-            me->stop(noInternet, std::nullopt);
+            me.stop(noInternet, std::nullopt);
             return;
         }
-        Persistent* state = Persistent::instance(me->engine());
+        Persistent* state = Persistent::instance(me.engine());
         if (!state) return;
-        me->waitFor(Step::Progress);
+        me.waitFor(Step::Progress);
         db::Reference backup =
             state->database ? state->database->at("New_Data_Saved").child(state->UserID) : db::Reference();
-        backup.get([self, attempt](const db::ReadResult& result) {
-            DataSaved_Loader* me = self.get();
-            if (!me || me->attempt_ != attempt) return;
-            me->waiting_.reset();
-            Persistent* state = Persistent::instance(me->engine());
+        backup.get(me.whileCurrent([](DataSaved_Loader& me, const db::ReadResult& result) {
+            me.waiting_.reset();
+            Persistent* state = Persistent::instance(me.engine());
             if (!state) return;
             if (!result.ok) {
                 Log::error("the backup could not be read: " + result.error);
-                me->stop(backupFailed, std::nullopt);
+                me.stop(backupFailed, std::nullopt);
                 return;
             }
             if (result.snapshot.exists) {
                 Log::info("Exist");
                 if (!fromJson(result.snapshot.json, state->playerData))
                     Log::error("the backup in the database is not a progress record");
-                me->DataSaved_From_Server = true;
+                me.DataSaved_From_Server = true;
             } else {
                 Log::info("Not Exist");
-                me->DataSaved_Not_Exist_in_Firebase = true;
+                me.DataSaved_Not_Exist_in_Firebase = true;
             }
-        });
-    });
+        }));
+    }));
 }
 
-void DataSaved_Loader::progressFromTemplate() {
+// The file stays where it is until the player chooses, and a copy of it is kept
+// aside for good: whatever is chosen, the bytes the player had are never lost.
+void DataSaved_Loader::progressUnreadable(bool readable) {
+    if (auto aside = files::keepAside(savedDataPath))
+        keptAside_ = *aside;
+    else
+        keptAside_.clear();
+    stop(progressUnreadableStatus, std::nullopt);
+    choosing_ = true;
+    show(Progress_Choice, true);
+    const size_t started = readable_ ? startedGrids(*readable_) : 0;
+    if (readable_)
+        Log::warning("the progress file " + savedDataPath + " is damaged; " + std::to_string(started) +
+                     " started grids could be read of it");
+    else
+        Log::error(std::string("nothing of the progress file ") + savedDataPath + " could be read" +
+                   (readable ? "" : " (the file itself cannot be read)"));
+    show(Keep_Read_Button, readable_.has_value());
+    if (Text* line = Choice_Info.get()) {
+        std::string message = readable_ ? "أمكن قراءة جزء من تقدمك. الشبكات التي بدأتها فيه: " + std::to_string(started)
+                                        : "لم يمكن قراءة شيء من تقدمك.";
+        message += keptAside_.empty() ? "" : "\nحُفظت نسخة من الملف جانباً.";
+        line->text = shape(message);
+    }
+}
+
+void DataSaved_Loader::GoOnWithReadProgress() {
+    if (!choosing_ || !readable_) return;
+    Log::info("going on with the progress read from the damaged file");
+    progressChosen(std::move(*readable_));
+}
+
+void DataSaved_Loader::GoOnWithBlankProgress() {
+    if (!choosing_) return;
+    Log::info("going on with a blank progress; the damaged file stays kept aside");
+    progressChosen(blankProgress());
+}
+
+void DataSaved_Loader::progressChosen(PlayerData progress) {
     Persistent* state = Persistent::instance(engine());
     if (!state) return;
+    choosing_ = false;
+    readable_.reset();
+    show(Progress_Choice, false);
+    ++attempt_;
+    stopped_ = false;
+    if (Text* line = Info.get()) line->text.clear();
+    state->playerData = std::move(progress);
+    // The chosen progress replaces the damaged file only once a copy is kept.
+    if (keptAside_.empty())
+        if (auto aside = files::keepAside(savedDataPath)) keptAside_ = *aside;
+    if (!keptAside_.empty() || !files::exists(savedDataPath))
+        state->SaveDataSavedInGame();
+    else
+        Log::error("the damaged progress file could not be kept aside; it is not replaced now");
+    state->etat_DS = Persistent::Etat_DS::Loaded;
+    LoadChabakaFromGame();
+}
+
+PlayerData DataSaved_Loader::blankProgress() const {
     PlayerData blank;
     if (!fromJson(DataSavedFile, blank) || blank.levelInfos.empty()) {
         // The template is part of the build; without it the player still gets a
@@ -120,7 +185,11 @@ void DataSaved_Loader::progressFromTemplate() {
         Log::error("the blank progress template is missing or empty; starting from an empty progress");
         blank.levelInfos.resize(1);
     }
-    state->playerData = std::move(blank);
+    return blank;
+}
+
+void DataSaved_Loader::progressFromTemplate() {
+    if (Persistent* state = Persistent::instance(engine())) state->playerData = blankProgress();
 }
 
 void DataSaved_Loader::LoadChabakaFromGame() {
@@ -147,15 +216,11 @@ void DataSaved_Loader::LoadChabakaFromGame() {
 void DataSaved_Loader::catalogueFromDatabase() {
     Persistent* state = Persistent::instance(engine());
     if (!state) return;
-    const uint64_t attempt = attempt_;
-    Ref<DataSaved_Loader> self(this);
     waitFor(Step::Catalogue);
     db::Reference catalogue = state->database ? state->database->at("chabakaData") : db::Reference();
-    catalogue.get([self, attempt](const db::ReadResult& result) {
-        DataSaved_Loader* me = self.get();
-        if (!me || me->attempt_ != attempt) return;
-        me->waiting_.reset();
-        Persistent* state = Persistent::instance(me->engine());
+    catalogue.get(whileCurrent([](DataSaved_Loader& me, const db::ReadResult& result) {
+        me.waiting_.reset();
+        Persistent* state = Persistent::instance(me.engine());
         if (!state) return;
         ChabakaData read;
         // Taking an empty answer would save an empty catalogue over nothing and
@@ -163,12 +228,12 @@ void DataSaved_Loader::catalogueFromDatabase() {
         if (!result.ok || !result.snapshot.exists || !fromJson(result.snapshot.json, read) || read.level.empty()) {
             Log::error("the hosted catalogue could not be read: " +
                        (result.ok ? std::string("no catalogue with a level there") : result.error));
-            me->stop(catalogueFailed, Step::Catalogue);
+            me.stop(catalogueFailed, Step::Catalogue);
             return;
         }
         state->chabakaData = std::move(read);
-        me->ChabakaData_Loaded_Firebase = true;
-    });
+        me.ChabakaData_Loaded_Firebase = true;
+    }));
 }
 
 void DataSaved_Loader::Update() {
@@ -187,7 +252,7 @@ void DataSaved_Loader::Update() {
             LoadChabakaFromGame();
         } else {
             Log::error("the progress file " + savedDataPath + " holds no level");
-            stop(progressUnreadable, Step::Progress);
+            stop(progressUnreadableStatus, Step::Progress);
         }
     }
     if (DataSaved_From_Server || DataSaved_Empty) {
@@ -198,7 +263,7 @@ void DataSaved_Loader::Update() {
             LoadChabakaFromGame();
         } else {
             Log::error("the backup in the database holds no level");
-            stop(progressUnreadable, Step::Progress);
+            stop(progressUnreadableStatus, Step::Progress);
         }
     }
     if (DataSaved_Not_Exist_in_Firebase) {
@@ -208,12 +273,7 @@ void DataSaved_Loader::Update() {
         state->etat_DS = Persistent::Etat_DS::Loaded;
         LoadChabakaFromGame();
     }
-    const uint64_t attempt = attempt_;
-    Ref<DataSaved_Loader> self(this);
-    auto guarded = [self, attempt, compareOrPlay](bool connected) {
-        DataSaved_Loader* me = self.get();
-        if (me && me->attempt_ == attempt) compareOrPlay(connected);
-    };
+    auto guarded = whileCurrent([compareOrPlay](DataSaved_Loader&, bool connected) { compareOrPlay(connected); });
     if (ChabakaData_Loaded) {
         ChabakaData_Loaded = false;
         state->etat_ChabakaData = Persistent::Etat_ChabakaData::Loaded;
@@ -252,48 +312,41 @@ void DataSaved_Loader::FindLastOld() {
 void DataSaved_Loader::FindLastNew() {
     Persistent* state = Persistent::instance(engine());
     if (!state) return;
-    const uint64_t attempt = attempt_;
-    Ref<DataSaved_Loader> self(this);
     waitFor(Step::Comparison);
     db::Reference levels = state->database ? state->database->at("chabakaData").child("level") : db::Reference();
-    levels.child(OldLastLevel + 1).get([self, attempt](const db::ReadResult& result) {
-        DataSaved_Loader* me = self.get();
-        if (!me || me->attempt_ != attempt) return;
-        me->waiting_.reset();
+    levels.child(OldLastLevel + 1).get(whileCurrent([](DataSaved_Loader& me, const db::ReadResult& result) {
+        me.waiting_.reset();
         if (!result.ok) {
             Log::error("the hosted catalogue could not be probed: " + result.error);
-            me->stop(comparisonFailed, Step::Comparison);
+            me.stop(comparisonFailed, Step::Comparison);
             return;
         }
-        me->NewLastLevel = result.snapshot.exists ? me->OldLastLevel + 1 : me->OldLastLevel;
-        if (me->NewLastLevel == me->OldLastLevel) {
-            me->probeNextGrid();
+        me.NewLastLevel = result.snapshot.exists ? me.OldLastLevel + 1 : me.OldLastLevel;
+        if (me.NewLastLevel == me.OldLastLevel) {
+            me.probeNextGrid();
         } else {
-            me->NewLastChabaka = 1;
-            me->New_Chabaka_Loaded = true;
+            me.NewLastChabaka = 1;
+            me.New_Chabaka_Loaded = true;
         }
-    });
+    }));
 }
 
 void DataSaved_Loader::probeNextGrid() {
     Persistent* state = Persistent::instance(engine());
     if (!state) return;
-    const uint64_t attempt = attempt_;
-    Ref<DataSaved_Loader> self(this);
     waitFor(Step::Comparison);
     db::Reference levels = state->database ? state->database->at("chabakaData").child("level") : db::Reference();
-    levels.child(NewLastLevel).child("chabaka").child(OldLastChabaka + 1).get([self, attempt](const db::ReadResult& result) {
-        DataSaved_Loader* me = self.get();
-        if (!me || me->attempt_ != attempt) return;
-        me->waiting_.reset();
-        if (!result.ok) {
-            Log::error("the hosted catalogue could not be probed: " + result.error);
-            me->stop(comparisonFailed, Step::Comparison);
-            return;
-        }
-        me->NewLastChabaka = result.snapshot.exists ? me->OldLastChabaka + 1 : me->OldLastChabaka;
-        me->New_Chabaka_Loaded = true;
-    });
+    levels.child(NewLastLevel).child("chabaka").child(OldLastChabaka + 1).get(
+        whileCurrent([](DataSaved_Loader& me, const db::ReadResult& result) {
+            me.waiting_.reset();
+            if (!result.ok) {
+                Log::error("the hosted catalogue could not be probed: " + result.error);
+                me.stop(comparisonFailed, Step::Comparison);
+                return;
+            }
+            me.NewLastChabaka = result.snapshot.exists ? me.OldLastChabaka + 1 : me.OldLastChabaka;
+            me.New_Chabaka_Loaded = true;
+        }));
 }
 
 void DataSaved_Loader::Check_Connection(std::function<void(bool connected)> action) {

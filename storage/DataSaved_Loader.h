@@ -5,6 +5,7 @@
 #include "platform/engine/Coroutine.h"
 #include "platform/engine/Handles.h"
 #include "platform/ui/Graphic.h"
+#include "records/Progress.h"
 
 #include <cstdint>
 #include <functional>
@@ -40,6 +41,12 @@ public:
     ObjectRef Retry_Button;
     // Seconds (real time) a database read may take before the loader gives up on it.
     double waitLimit = 30;
+    // Shown instead of the retry when the progress file cannot be read: it is kept
+    // aside, and the player goes on with what could be read of it (when anything
+    // could: Keep_Read_Button) or with a blank progress. Choice_Info tells which.
+    ObjectRef Progress_Choice;
+    ObjectRef Keep_Read_Button;
+    Ref<Text> Choice_Info;
 
     void OnEnable() override;
     void Update() override;
@@ -51,21 +58,41 @@ public:
     // `action` receives true when connected.
     void Check_Connection(std::function<void(bool connected)> action);
     void Retry();
+    // The two ways on from an unreadable progress file; each saves its choice.
+    void GoOnWithReadProgress();
+    void GoOnWithBlankProgress();
 
     // Where the loader stopped, if it did: the step a retry would take again.
     enum class Step { Progress, Catalogue, Comparison };
     bool stopped() const { return stopped_; }
     std::optional<Step> retryStep() const { return retryFrom_; }
+    // Waiting for the player's choice about an unreadable progress file.
+    bool choosingProgress() const { return choosing_; }
+    // Where the unreadable progress file was kept, once it was.
+    const std::string& progressKeptAside() const { return keptAside_; }
 
 private:
     void waitFor(Step step);
     void stop(const std::string& status, std::optional<Step> retryFrom);
     void expire(Step step);
     void progressFromTemplate();
+    PlayerData blankProgress() const;
     void catalogueFromDatabase();
     void probeNextGrid();
     void startGame();
     Task connection(std::function<void(bool)> action);
+    void progressUnreadable(bool readable);
+    void progressChosen(PlayerData progress);
+
+    // Wraps a completion so that it reaches the loader only while the attempt
+    // that asked for it is still the current one and the loader still exists.
+    template <class Completion>
+    auto whileCurrent(Completion completion) {
+        return [self = Ref<DataSaved_Loader>(this), attempt = attempt_, completion](const auto&... answer) {
+            DataSaved_Loader* me = self.get();
+            if (me && me->attempt_ == attempt) completion(*me, answer...);
+        };
+    }
 
     // Bumped at every start, stop and retry: an answer to an older attempt is ignored.
     uint64_t attempt_ = 0;
@@ -73,6 +100,9 @@ private:
     double deadline_ = 0;
     std::optional<Step> retryFrom_;
     bool stopped_ = false;
+    bool choosing_ = false;
+    std::optional<PlayerData> readable_;
+    std::string keptAside_;
 };
 
 }  // namespace sahm

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <nlohmann/json.hpp>
 
 namespace sahm {
 
@@ -37,18 +36,6 @@ int applicationVersion(const Settings& settings) {
     return version;
 }
 
-// The keys at the root of the tree file; only the first level is kept while parsing.
-std::vector<std::string> rootKeys(const std::string& file) {
-    std::vector<std::string> keys;
-    auto text = files::readFile(file);
-    if (!text) return keys;
-    auto keepTop = [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) { return depth <= 1; };
-    nlohmann::json root = nlohmann::json::parse(*text, keepTop, false);
-    if (root.is_object())
-        for (auto it = root.begin(); it != root.end(); ++it) keys.push_back(it.key());
-    return keys;
-}
-
 bool holds(const std::vector<std::string>& keys, const std::string& key) {
     return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
@@ -61,8 +48,8 @@ std::string catalogueFolder(const Settings& settings) {
     return files::assetsFolder() + "/" + name;
 }
 
-void seedLocalDatabase(db::Database& database, const std::string& file, const std::string& folder, int version) {
-    std::vector<std::string> present = rootKeys(file);
+void seedLocalDatabase(db::Database& database, const std::vector<std::string>& present, const std::string& folder,
+                       int version) {
     if (!holds(present, "chabakaData")) {
         std::string path = folder + dataFiles::kCatalogue;
         ChabakaData catalogue;
@@ -106,7 +93,8 @@ GameServices localGameServices(const Settings& settings, const std::string& file
     services.authService = auth::makeAuthService(settings);
     services.session = std::make_shared<auth::SessionTokenProvider>(services.authService);
     connectSession(services);
-    seedLocalDatabase(*services.database, file, catalogueFolder(settings), applicationVersion(settings));
+    seedLocalDatabase(*services.database, services.localTree->rootKeys(), catalogueFolder(settings),
+                      applicationVersion(settings));
     return services;
 }
 

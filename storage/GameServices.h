@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace sahm {
 
@@ -48,9 +49,9 @@ std::string catalogueFolder(const Settings& settings);
 
 // Puts the shipped catalogue and a default remote configuration (Version = the
 // application's version) into a fresh local tree, so the game plays offline.
-// Nodes the tree already holds are left alone. `file` is the tree's file, read
-// to learn which nodes it holds.
-void seedLocalDatabase(db::Database& database, const std::string& file, const std::string& catalogueFolder,
+// Nodes the tree already holds are left alone: `present` names the keys at
+// its root (LocalTree::rootKeys), so the file is not read a second time.
+void seedLocalDatabase(db::Database& database, const std::vector<std::string>& present, const std::string& catalogueFolder,
                        int version);
 
 }  // namespace sahm

@@ -111,6 +111,8 @@ public:
     // A loaded banner shown or hidden again.
     virtual void bannerVisibilityChanged(const std::shared_ptr<BannerView>& banner) = 0;
     virtual void destroyed(Ad& ad) = 0;
+    // The engine is going away: nothing may touch its objects from now on.
+    virtual void detach() {}
 };
 
 }  // namespace sahm::adsdk

@@ -75,8 +75,7 @@ public:
 
     // Run each frame by the network's own object: due loads answer, a watched card closes.
     void pump();
-    // The engine is going away: nothing touches its objects from now on.
-    void detach();
+    void detach() override;
 
 private:
     struct Timer {

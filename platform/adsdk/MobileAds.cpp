@@ -12,7 +12,7 @@ namespace {
 struct NetworkSlot {
     std::shared_ptr<AdNetwork> network;
     ~NetworkSlot() {
-        if (auto* house = dynamic_cast<HouseNetwork*>(network.get())) house->detach();
+        if (network) network->detach();
     }
 };
 
@@ -26,8 +26,7 @@ std::shared_ptr<AdNetwork> network(Engine& engine) {
 
 void useNetwork(Engine& engine, std::shared_ptr<AdNetwork> network) {
     NetworkSlot& slot = engine.state<NetworkSlot>();
-    if (auto* house = dynamic_cast<HouseNetwork*>(slot.network.get()); house && slot.network != network)
-        house->detach();
+    if (slot.network && slot.network != network) slot.network->detach();
     slot.network = std::move(network);
 }
 

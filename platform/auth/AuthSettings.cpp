@@ -2,6 +2,7 @@
 
 #include "platform/auth/EmbeddedProfileAuth.h"
 #include "platform/auth/LanProfileAuth.h"
+#include "platform/engine/Files.h"
 #include "platform/engine/Log.h"
 
 namespace sahm::auth {
@@ -21,7 +22,7 @@ std::shared_ptr<AuthService> makeAuthService(const Settings& settings) {
     if (provider == "lan") {
         std::string server = settings.getString("auth.lanServer");
         if (server.empty()) server = settings.getString("databaseUrl");
-        return std::make_shared<LanProfileAuth>(server);
+        return std::make_shared<LanProfileAuth>(server, files::dataFolder() + "/lan_profiles.json");
     }
     if (provider != "local")
         Log::warning("settings: auth.provider \"" + provider + "\" is unknown; using local profiles");

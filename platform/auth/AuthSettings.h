@@ -14,7 +14,8 @@ namespace sahm::auth {
 IdentityToolkitConfig identityToolkitConfig(const Settings& settings);
 
 // auth.provider: "hosted" (the Identity Toolkit service), "lan" (sahm-db at
-// auth.lanServer, else at databaseUrl) or "local" (in-process, the default and the
+// auth.lanServer, else at databaseUrl; the secrets of the profiles made there are
+// kept in the data folder's lan_profiles.json) or "local" (in-process, the default and the
 // fallback for an unknown name, which is logged).
 std::shared_ptr<AuthService> makeAuthService(const Settings& settings);
 

@@ -9,7 +9,43 @@ namespace sahm::auth {
 
 namespace {
 
-AuthResult userFromAnswer(const net::HttpResponse& answer) {
+void deliver(AuthCallback done, AuthResult result) {
+    completions().post([done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
+}
+
+}  // namespace
+
+LanProfileAuth::LanProfileAuth(std::string server, std::string secretsFile, net::HttpClient& client)
+    : server_(std::move(server)), secrets_(std::make_shared<ProfileSecrets>(std::move(secretsFile))), client_(client) {
+    while (!server_.empty() && server_.back() == '/') server_.pop_back();
+}
+
+std::variant<LanProfileAuth::Attempt, AuthResult> LanProfileAuth::prepare(std::string_view displayName,
+                                                                          std::string_view email) const {
+    if (server_.empty()) return AuthResult::failure(AuthError::Kind::NotConfigured, 0, "no LAN server is set");
+    // The server applies the same rule; checking here spares a round trip.
+    if (std::string_view problem = profileProblem(displayName, email); !problem.empty())
+        return AuthResult::failure(AuthError::Kind::Service, 400, std::string(problem));
+    Attempt attempt;
+    attempt.email = normalizeEmail(email);
+    ProfileSecrets::Found kept = secrets_->find(server_, attempt.email);
+    if (!kept.readable) {
+        return AuthResult::failure(AuthError::Kind::NotConfigured, 0,
+                                   "the profile secrets in " + secrets_->file() + " cannot be read");
+    }
+    nlohmann::json body{{"displayName", displayName}, {"email", email}};
+    if (kept.secret) body[profileSecretField] = *kept.secret;
+    net::HttpRequest& request = attempt.request;
+    request.method = "POST";
+    request.url = server_ + "/auth/local";
+    request.headers = {{"Content-Type", "application/json"}};
+    request.body = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    request.timeout = std::chrono::seconds(15);
+    return attempt;
+}
+
+AuthResult LanProfileAuth::finish(const net::HttpResponse& answer, const std::string& server, const std::string& email,
+                                  ProfileSecrets& secrets) {
     if (!answer.ok()) {
         AuthResult failure = failureFromAnswer(answer);
         Log::info("LAN profile sign-in failed: " + failure.error->message);
@@ -25,41 +61,22 @@ AuthResult userFromAnswer(const net::HttpResponse& answer) {
         Log::info("LAN profile sign-in failed: the server's answer has no user");
         return AuthResult::failure(AuthError::Kind::BadAnswer, 0, "the server's answer has no user");
     }
+    if (std::string secret = textField(*body, profileSecretField); !secret.empty()) {
+        // The server made this profile's secret just now and will not hand it over
+        // again: a sign-in whose secret is not kept has not succeeded.
+        if (!secrets.keep(server, email, secret)) {
+            return AuthResult::failure(AuthError::Kind::NotConfigured, 0,
+                                       "the new profile's secret could not be kept in " + secrets.file() +
+                                           "; the server's owner can reset the profile");
+        }
+        Log::info("LAN profile made for this device on " + server);
+    }
     user.displayName = textField(*body, "displayName");
     user.email = textField(*body, "email");
     user.photoUrl = textField(*body, "photoUrl");
     user.refreshToken = textField(*body, "refreshToken");
     user.expiresAt = clock::now() + lifetimeField(*body, "expiresIn");
     return AuthResult::success(std::move(user));
-}
-
-void deliver(AuthCallback done, AuthResult result) {
-    completions().post([done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
-}
-
-}  // namespace
-
-LanProfileAuth::LanProfileAuth(std::string server, net::HttpClient& client)
-    : server_(std::move(server)), client_(client) {
-    while (!server_.empty() && server_.back() == '/') server_.pop_back();
-}
-
-net::HttpRequest LanProfileAuth::request(std::string_view displayName, std::string_view email) const {
-    net::HttpRequest request;
-    request.method = "POST";
-    request.url = server_ + "/auth/local";
-    request.headers = {{"Content-Type", "application/json"}};
-    request.body = nlohmann::json{{"displayName", displayName}, {"email", email}}.dump();
-    request.timeout = std::chrono::seconds(15);
-    return request;
-}
-
-std::optional<AuthResult> LanProfileAuth::refusal(std::string_view displayName, std::string_view email) const {
-    if (server_.empty()) return AuthResult::failure(AuthError::Kind::NotConfigured, 0, "no LAN server is set");
-    // The server applies the same rule; checking here spares a round trip.
-    if (std::string_view problem = profileProblem(displayName, email); !problem.empty())
-        return AuthResult::failure(AuthError::Kind::Service, 400, std::string(problem));
-    return std::nullopt;
 }
 
 void LanProfileAuth::checkDependencies(std::function<void(DependencyCheck)> done) {
@@ -79,22 +96,24 @@ void LanProfileAuth::checkDependencies(std::function<void(DependencyCheck)> done
 }
 
 void LanProfileAuth::signIn(const Credential& credential, AuthCallback done) {
-    if (auto refused = refusal(credential.displayName, credential.email))
-        return deliver(std::move(done), std::move(*refused));
-    client_.send(request(credential.displayName, credential.email),
-                 [done = std::move(done)](net::HttpResponse answer) { done(userFromAnswer(answer)); });
-}
-
-void LanProfileAuth::refresh(const User& user, AuthCallback done) {
-    if (auto refused = refusal(user.displayName, user.email)) return deliver(std::move(done), std::move(*refused));
-    client_.send(request(user.displayName, user.email), [done = std::move(done)](net::HttpResponse answer) {
-        done(userFromAnswer(answer));
+    auto attempt = prepare(credential.displayName, credential.email);
+    if (auto* refused = std::get_if<AuthResult>(&attempt)) return deliver(std::move(done), std::move(*refused));
+    auto& [request, email] = std::get<Attempt>(attempt);
+    client_.send(std::move(request), [done = std::move(done), server = server_, email = email,
+                                      secrets = secrets_](net::HttpResponse answer) {
+        done(finish(answer, server, email, *secrets));
     });
 }
 
+void LanProfileAuth::refresh(const User& user, AuthCallback done) {
+    signIn(Credential{"", user.displayName, user.email}, std::move(done));
+}
+
 AuthResult LanProfileAuth::refreshNow(const User& user) {
-    if (auto refused = refusal(user.displayName, user.email)) return std::move(*refused);
-    return userFromAnswer(client_.fetch(request(user.displayName, user.email)));
+    auto attempt = prepare(user.displayName, user.email);
+    if (auto* refused = std::get_if<AuthResult>(&attempt)) return std::move(*refused);
+    auto& [request, email] = std::get<Attempt>(attempt);
+    return finish(client_.fetch(std::move(request)), server_, email, *secrets_);
 }
 
 }  // namespace sahm::auth

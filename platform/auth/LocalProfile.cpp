@@ -69,6 +69,21 @@ std::string_view profileProblem(std::string_view displayName, std::string_view e
     return {};
 }
 
+std::string_view profileProblemText(std::string_view problem) {
+    if (problem == "INVALID_EMAIL")
+        return "the e-mail needs one @ with a name before it and a domain after it, no blanks or control "
+               "characters, and at most 254 bytes";
+    if (problem == "INVALID_DISPLAY_NAME") return "the name may hold no control characters and at most 100 bytes";
+    return {};
+}
+
+std::optional<std::string> randomBytes(size_t count) {
+    std::string bytes(count, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<int>(bytes.size())) != 1)
+        return std::nullopt;
+    return bytes;
+}
+
 LocalProfileAuthority::LocalProfileAuthority(std::string secret) : secret_(std::move(secret)) {}
 
 std::optional<LocalProfileAuthority> LocalProfileAuthority::loadOrCreate(const std::string& secretPath) {
@@ -87,17 +102,17 @@ std::optional<LocalProfileAuthority> LocalProfileAuthority::loadOrCreate(const s
         return LocalProfileAuthority(std::move(*secret));
     }
 
-    std::string secret(secretBytes, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(secret.data()), static_cast<int>(secret.size())) != 1) {
+    auto secret = randomBytes(secretBytes);
+    if (!secret) {
         Log::error("no random source for a new local profile secret");
         return std::nullopt;
     }
-    if (!files::atomicWritePrivate(secretPath, net::hexEncode(secret) + "\n")) {
+    if (!files::atomicWritePrivate(secretPath, net::hexEncode(*secret) + "\n")) {
         Log::error("cannot store a new local profile secret in " + secretPath);
         return std::nullopt;
     }
     Log::info("made a new local profile secret in " + secretPath);
-    return LocalProfileAuthority(std::move(secret));
+    return LocalProfileAuthority(std::move(*secret));
 }
 
 std::string LocalProfileAuthority::sign(std::string_view data) const {

@@ -16,8 +16,8 @@ struct User {
 
 // Issues and checks the tokens of the local provider, in-process for offline play
 // and inside sahm-db for a LAN. A player's id depends only on the secret and the
-// lower-cased e-mail, so signing in again (or on another device of the same LAN)
-// finds the same progress.
+// lower-cased e-mail, so signing in again finds the same progress, and so does a
+// profile that the server's owner has reset for a player's new device.
 class LocalProfileAuthority {
 public:
     explicit LocalProfileAuthority(std::string secret);
@@ -51,5 +51,15 @@ std::string normalizeEmail(std::string_view email);
 // characters, longer than 254 bytes) or "INVALID_DISPLAY_NAME" (control characters,
 // longer than 100 bytes); empty when it can. Both the game and sahm-db apply it.
 std::string_view profileProblem(std::string_view displayName, std::string_view email);
+
+// What a problem of profileProblem means, for a player or a client's developer.
+std::string_view profileProblemText(std::string_view problem);
+
+// The field of a local sign-in that carries the profile's secret: answered once, when
+// the server makes it at an e-mail's first sign-in, and presented at every later one.
+inline constexpr const char* profileSecretField = "profileSecret";
+
+// `count` bytes from the system's cryptographic random source; nothing when it fails.
+std::optional<std::string> randomBytes(size_t count);
 
 }  // namespace sahm::auth

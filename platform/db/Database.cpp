@@ -3,6 +3,7 @@
 #include "platform/engine/Completions.h"
 #include "platform/engine/Log.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace sahm::db {
@@ -54,22 +55,11 @@ void postWriteResult(WriteDone done, bool ok, std::string error) {
     completions().post([done = std::move(done), ok, error = std::move(error)] { done(WriteResult{ok, error}); });
 }
 
-// Backends that have not learnt conditional writes yet refuse them rather
-// than write unconditionally.
-void Database::readVersioned(const Path&, VersionedReadDone done) {
+void postConditionalFailure(ConditionalDone done, std::string error) {
     if (!done) return;
-    completions().post([done = std::move(done)] {
-        VersionedRead result;
-        result.error = "this database does not name versions";
-        done(result);
-    });
-}
-
-void Database::writeIf(Write, std::string, ConditionalDone done) {
-    if (!done) return;
-    completions().post([done = std::move(done)] {
+    completions().post([done = std::move(done), error = std::move(error)] {
         ConditionalResult result;
-        result.error = "this database has no conditional writes";
+        result.error = error;
         done(result);
     });
 }
@@ -137,20 +127,9 @@ void Reference::writeValue(const char* operation, Write write, WriteDone done) c
 }
 
 void Reference::setJson(std::string_view json, WriteDone done) const {
-    std::string why;
-    auto value = parseJson(json, &why);
-    Stored stored;
-    if (value) {
-        stored = store(*value, path_.size() < maxDepth ? maxDepth - path_.size() : 0);
-        why = stored.problem;
-    }
-    if (!why.empty()) {
-        Reference bad = refused("the value " + why);
-        bad.shownPath_ = path();
-        bad.writeValue("write", {}, std::move(done));
-        return;
-    }
-    writeValue("write", Write{Write::Kind::Set, {}, std::move(*value)}, std::move(done));
+    Json value;
+    if (!storedValue(json, value, [&](const std::string& why) { postWriteResult(done, false, why); })) return;
+    writeValue("write", Write{Write::Kind::Set, {}, std::move(value)}, std::move(done));
 }
 
 void Reference::setText(std::string_view text, WriteDone done) const {
@@ -178,8 +157,8 @@ void Reference::update(std::string_view jsonObject, WriteDone done) const {
                 if (other.contains(*rel) || rel->contains(other)) why = "\"" + it.key() + "\" overlaps another path";
             }
             size_t depth = path_.size() + rel->size();
-            Stored stored = store(it.value(), depth < maxDepth ? maxDepth - depth : 0);
-            if (!stored.problem.empty()) why = "the value of \"" + it.key() + "\" " + stored.problem;
+            std::string valueWhy = storeProblem(it.value(), depth < maxDepth ? maxDepth - depth : 0);
+            if (!valueWhy.empty()) why = "the value of \"" + it.key() + "\" " + valueWhy;
             targets.push_back(std::move(*rel));
         }
     }
@@ -204,17 +183,112 @@ void Reference::getVersioned(VersionedReadDone done) const {
     db_->readVersioned(path_, std::move(done));
 }
 
-void Reference::setJsonIf(std::string_view, std::string_view, ConditionalDone done) const {
-    // Filled in with the backends' conditional writes.
-    if (done) completions().post([done] { done(ConditionalResult{Commit::Failed, {}, {}, "not yet"}); });
+bool Reference::storedValue(std::string_view json, Json& value, const std::function<void(const std::string&)>& fail) const {
+    std::string why;
+    auto parsed = parseJson(json, &why);
+    if (parsed) {
+        why = storeProblem(*parsed, path_.size() < maxDepth ? maxDepth - path_.size() : 0);
+    }
+    if (why.empty()) {
+        value = std::move(*parsed);
+        return true;
+    }
+    Reference bad = refused("the value " + why);
+    bad.shownPath_ = path();
+    bad.refuse("write", fail);
+    return false;
 }
 
-void Reference::removeIf(std::string_view, ConditionalDone done) const {
-    if (done) completions().post([done] { done(ConditionalResult{Commit::Failed, {}, {}, "not yet"}); });
+void Reference::writeIfValue(const char* operation, Write write, std::string_view version, ConditionalDone done) const {
+    auto fail = [&](const std::string& why) { postConditionalFailure(done, why); };
+    if (refuse(operation, fail)) return;
+    write.path = path_;
+    db_->writeIf(std::move(write), std::string(version), std::move(done));
 }
 
-void Reference::transaction(TransactionUpdate, TransactionDone done, int) const {
-    if (done) completions().post([done] { done(TransactionResult{}); });
+void Reference::setJsonIf(std::string_view version, std::string_view json, ConditionalDone done) const {
+    Json value;
+    if (!storedValue(json, value, [&](const std::string& why) { postConditionalFailure(done, why); })) return;
+    writeIfValue("conditional write", Write{Write::Kind::Set, {}, std::move(value)}, version, std::move(done));
+}
+
+void Reference::removeIf(std::string_view version, ConditionalDone done) const {
+    writeIfValue("conditional removal", Write{Write::Kind::Remove, {}, nullptr}, version, std::move(done));
+}
+
+namespace {
+
+// One transaction as it runs: every step happens on the frame thread.
+struct Attempts : std::enable_shared_from_this<Attempts> {
+    Reference ref;
+    TransactionUpdate update;
+    TransactionDone done;
+    int maxAttempts = 0;
+    int attempts = 0;
+
+    void finish(TransactionResult::End end, Snapshot snapshot, std::string error) {
+        if (!error.empty()) Log::error("database: transaction on " + ref.path() + " failed: " + error);
+        if (!done) return;
+        TransactionResult result;
+        result.end = end;
+        result.snapshot = std::move(snapshot);
+        result.attempts = attempts;
+        result.error = std::move(error);
+        done(result);
+    }
+
+    void attempt(const Snapshot& current, const std::string& version) {
+        if (attempts >= maxAttempts) {
+            finish(TransactionResult::End::Failed, current,
+                   "gave up after " + std::to_string(attempts) + " attempts: others kept writing");
+            return;
+        }
+        ++attempts;
+        std::optional<std::string> next = update ? update(current) : std::nullopt;
+        if (!next) {
+            finish(TransactionResult::End::Aborted, current, {});
+            return;
+        }
+        auto self = shared_from_this();
+        auto written = [self](const ConditionalResult& result) {
+            switch (result.status) {
+            case Commit::Committed:
+                self->finish(TransactionResult::End::Committed, result.current, {});
+                break;
+            case Commit::Conflict:
+                self->attempt(result.current, result.version);
+                break;
+            case Commit::Failed:
+                self->finish(TransactionResult::End::Failed, result.current, result.error);
+                break;
+            }
+        };
+        // A value that stores nothing ("null", {} or []) removes the node.
+        auto parsed = parseJson(*next);
+        Stored stored = parsed ? store(*parsed) : Stored{};
+        if (parsed && !stored.node && stored.problem.empty()) {
+            ref.removeIf(version, std::move(written));
+        } else {
+            ref.setJsonIf(version, *next, std::move(written));
+        }
+    }
+};
+
+}  // namespace
+
+void Reference::transaction(TransactionUpdate update, TransactionDone done, int maxAttempts) const {
+    auto run = std::make_shared<Attempts>();
+    run->ref = *this;
+    run->update = std::move(update);
+    run->done = std::move(done);
+    run->maxAttempts = std::max(maxAttempts, 1);
+    getVersioned([run](const VersionedRead& read) {
+        if (!read.ok) {
+            run->finish(TransactionResult::End::Failed, read.snapshot, "the read failed: " + read.error);
+            return;
+        }
+        run->attempt(read.snapshot, read.version);
+    });
 }
 
 Subscription Reference::watch(Event event, Notice notice, Cancelled cancelled) const {

@@ -47,6 +47,8 @@ struct VersionedRead {
 
 // How a conditional write ended. On a conflict `current` and `version` hold
 // the node as it is now, so the caller can judge again without another read.
+// Committed: `current` is what was written, and `version` its version when
+// the database names it in its answer (empty when it does not).
 enum class Commit { Committed, Conflict, Failed };
 struct ConditionalResult {
     Commit status = Commit::Failed;
@@ -148,11 +150,11 @@ public:
     virtual Subscription subscribe(const Path& path, Event event, Notice notice, Cancelled cancelled) = 0;
 
     // A read that also names the node's version.
-    virtual void readVersioned(const Path& path, VersionedReadDone done);
+    virtual void readVersioned(const Path& path, VersionedReadDone done) = 0;
     // A Set or Remove applied only while the node still has `version`
     // (`absentVersion`: only while it does not exist). The check and the
     // write are one step: no other write can come between them.
-    virtual void writeIf(Write write, std::string version, ConditionalDone done);
+    virtual void writeIf(Write write, std::string version, ConditionalDone done) = 0;
     // How far the database's clock runs ahead of this machine's, learnt from
     // its answers; zero until known, and always zero for an in-process tree.
     virtual std::chrono::milliseconds serverClockOffset() const { return {}; }
@@ -191,7 +193,9 @@ public:
     void removeIf(std::string_view version, ConditionalDone done) const;
     // Reads with version, runs `update` on the frame thread, writes on
     // condition and starts again on a conflict, at most `maxAttempts` times.
-    void transaction(TransactionUpdate update, TransactionDone done, int maxAttempts = 25) const;
+    // Each round of a race lets one writer through, so the default lets a full
+    // room of 30 players who all write at once get through.
+    void transaction(TransactionUpdate update, TransactionDone done, int maxAttempts = 50) const;
 
     // The value notice comes once with the current value, then after each
     // change. Child notices come for the existing children first, in key
@@ -204,6 +208,10 @@ private:
     Reference refused(std::string why) const;
     bool refuse(const char* operation, const std::function<void(const std::string&)>& fail) const;
     void writeValue(const char* operation, Write write, WriteDone done) const;
+    void writeIfValue(const char* operation, Write write, std::string_view version, ConditionalDone done) const;
+    // Parses and checks a value as the database would store it here; calls
+    // `fail` (after a log line) when it refuses it.
+    bool storedValue(std::string_view json, Json& value, const std::function<void(const std::string&)>& fail) const;
     Subscription watch(Event event, Notice notice, Cancelled cancelled) const;
 
     std::shared_ptr<Database> db_;
@@ -215,5 +223,6 @@ private:
 // The message of a failed operation, posted to the frame thread.
 void postReadFailure(ReadDone done, std::string error);
 void postWriteResult(WriteDone done, bool ok, std::string error = {});
+void postConditionalFailure(ConditionalDone done, std::string error);
 
 }  // namespace sahm::db

@@ -45,6 +45,7 @@ struct LocalTree::Impl {
 
     Options options;
     Tree tree;
+    std::vector<std::string> rootKeys;  // as loaded
     Watchers watchers;
 
     std::mutex mutex;
@@ -122,19 +123,14 @@ struct LocalTree::Impl {
     void load() {
         const std::string& file = options.file;
         if (file.empty() || !files::exists(file)) return;
-        auto content = files::readFile(file);
-        std::string problem = "cannot be read";
-        if (content) {
-            auto json = parseJson(*content, &problem);
-            if (json) {
-                Stored stored = store(*json);
-                if (stored.problem.empty()) {
-                    tree.set(Path(), std::move(stored.node));
-                    return;
-                }
-                problem = stored.problem;
-            }
+        Stored stored = storeFile(file);
+        if (stored.problem.empty()) {
+            tree.set(Path(), std::move(stored.node));
+            const Node& root = tree.root();
+            for (size_t i = 0; i < root.childCount(); ++i) rootKeys.emplace_back(root.keyAt(i));
+            return;
         }
+        const std::string& problem = stored.problem;
         std::error_code ec;
         std::filesystem::rename(file, file + ".broken", ec);
         Log::error("database: " + file + " " + problem + "; kept as " + file + ".broken, starting empty");
@@ -190,6 +186,74 @@ public:
                            } else {
                                postWriteResult(done, error.empty(), error);
                            }
+                       });
+                   });
+    }
+
+    void readVersioned(const Path& path, VersionedReadDone done) override {
+        auto* impl = impl_;
+        impl->post(LocalTree::Operation::Read, path, [impl, identity = identity_, path, done = std::move(done)](bool failed) {
+            VersionedRead result;
+            if (failed) {
+                result.error = "injected failure";
+            } else if (!impl->allowed(false, path, identity->uid())) {
+                Log::info("database: read of " + path.str() + " denied");
+                result.error = denied;
+            } else {
+                const Node* node = impl->tree.find(path);
+                result.ok = true;
+                result.snapshot = Snapshot{path.key(), node != nullptr, text(node)};
+                result.version = versionOfText(result.snapshot.json);
+            }
+            impl->finishing.push_back([done, result](bool) {
+                if (done) completions().post([done, result] { done(result); });
+            });
+        });
+    }
+
+    // The check and the write run in one task of the worker, which alone
+    // touches the tree: nothing can come between them.
+    void writeIf(Write write, std::string expected, ConditionalDone done) override {
+        auto* impl = impl_;
+        Path path = write.path;
+        impl->post(LocalTree::Operation::Write, path,
+                   [impl, identity = identity_, write = std::move(write), expected = std::move(expected),
+                    done = std::move(done)](bool failed) {
+                       ConditionalResult result;
+                       auto uid = identity->uid();
+                       const Node* node = impl->tree.find(write.path);
+                       if (failed) {
+                           result.error = "injected failure";
+                       } else if (write.kind == Write::Kind::Update) {
+                           result.error = "a merge cannot be conditional";
+                       } else if (!impl->allowed(true, write.path, uid)) {
+                           Log::info("database: write of " + write.path.str() + " denied");
+                           result.error = denied;
+                       } else if (std::string now = text(node), nowVersion = versionOfText(now); nowVersion != expected) {
+                           // The current value answers a conflict only for a client that may read it.
+                           if (impl->allowed(false, write.path, uid)) {
+                               result.status = Commit::Conflict;
+                               result.current = Snapshot{write.path.key(), node != nullptr, std::move(now)};
+                               result.version = std::move(nowVersion);
+                           } else {
+                               Log::info("database: read of " + write.path.str() + " denied");
+                               result.error = denied;
+                           }
+                       } else {
+                           result.error = apply(*impl, write, uid);
+                           if (result.error.empty()) {
+                               const Node* written = impl->tree.find(write.path);
+                               result.status = Commit::Committed;
+                               result.current = Snapshot{write.path.key(), written != nullptr, text(written)};
+                               result.version = versionOfText(result.current.json);
+                           }
+                       }
+                       impl->finishing.push_back([done, result](bool saved) mutable {
+                           if (result.status == Commit::Committed && !saved) {
+                               result.status = Commit::Failed;
+                               result.error = "the database could not be saved";
+                           }
+                           if (done) completions().post([done, result] { done(result); });
                        });
                    });
     }
@@ -291,6 +355,8 @@ std::string LocalTree::defaultFile() { return files::dataFolder() + "/database.j
 std::shared_ptr<Database> LocalTree::connect() {
     return std::make_shared<LocalClient>(shared_from_this(), impl_.get());
 }
+
+const std::vector<std::string>& LocalTree::rootKeys() const { return impl_->rootKeys; }
 
 void LocalTree::setFaults(Faults faults) {
     std::lock_guard lock(impl_->mutex);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace sahm::db {
 
@@ -44,6 +45,10 @@ public:
     std::shared_ptr<Database> connect();
 
     void setFaults(Faults faults);
+
+    // The keys at the root of the tree as its file held them when it opened,
+    // so that callers need not read the file again.
+    const std::vector<std::string>& rootKeys() const;
 
     struct Impl;
 

@@ -66,6 +66,19 @@ std::string masked(std::string text, const std::string& token) {
     return text;
 }
 
+Snapshot snapshotOf(const Path& path, const std::string& body) {
+    std::string json = trimmed(body);
+    if (json.empty()) json = "null";
+    return Snapshot{path.key(), json != "null", json};
+}
+
+std::string lowered(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
 size_t collect(char* data, size_t size, size_t count, void* user) {
     auto* out = static_cast<std::string*>(user);
     size_t bytes = size * count;
@@ -77,6 +90,16 @@ size_t collect(char* data, size_t size, size_t count, void* user) {
 }  // namespace
 
 struct RestDatabase::Impl {
+    // How a one-time request ended.
+    struct Answer {
+        bool ok = false;
+        long status = 0;
+        std::string body;
+        std::string error;
+        std::string etag;
+    };
+    using Finish = std::function<void(const Answer&)>;
+
     struct Transfer {
         CURL* easy = nullptr;
         curl_slist* headers = nullptr;
@@ -84,7 +107,11 @@ struct RestDatabase::Impl {
         char error[CURL_ERROR_SIZE] = {};
         std::string shown;  // method and address without the token, for log lines
         std::string token;
-        std::function<void(bool ok, long status, const std::string& body, const std::string& error)> finish;
+        // A 412 is an answer, not a failure: the condition did not hold.
+        bool conditional = false;
+        std::string etag;
+        Impl* owner = nullptr;
+        Finish finish;
     };
 
     struct Stream {
@@ -137,6 +164,46 @@ struct RestDatabase::Impl {
 
     std::atomic<size_t> openStreams{0};
     std::atomic<uint64_t> nextWatch{1};
+    // The server's clock minus ours, in milliseconds, smoothed over answers.
+    std::atomic<long long> clockOffset{0};
+    bool clockKnown = false;  // worker thread only
+
+    // A Date header names the second the answer was made; its middle,
+    // against the moment it arrived, is one sample of the offset. Samples
+    // are averaged, except a jump (a clock set anew) which is taken at once.
+    void learnClock(const std::string& date) {
+        time_t when = curl_getdate(date.c_str(), nullptr);
+        if (when < 0) return;
+        auto arrived = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+        long long sample = static_cast<long long>(when) * 1000 + 500 - arrived;
+        long long known = clockOffset.load();
+        if (!clockKnown || std::llabs(sample - known) > 5000) {
+            clockOffset = sample;
+            clockKnown = true;
+        } else {
+            clockOffset = known + (sample - known) / 4;
+        }
+    }
+
+    static size_t onHeader(char* data, size_t size, size_t count, void* user) {
+        auto* transfer = static_cast<Transfer*>(user);
+        size_t bytes = size * count;
+        std::string line(data, bytes);
+        // Every answer of a redirect chain starts with a status line: only the last one counts.
+        if (line.rfind("HTTP/", 0) == 0) {
+            transfer->etag.clear();
+            return bytes;
+        }
+        size_t colon = line.find(':');
+        if (colon == std::string::npos) return bytes;
+        std::string name = lowered(trimmed(line.substr(0, colon)));
+        std::string value = trimmed(line.substr(colon + 1));
+        if (name == "etag") transfer->etag = value;
+        else if (name == "date") transfer->owner->learnClock(value);
+        return bytes;
+    }
 
     void post(std::function<void()> command) {
         std::lock_guard lock(mutex);
@@ -200,16 +267,20 @@ struct RestDatabase::Impl {
 
     // --- one-time requests --------------------------------------------------
 
-    void request(const char* method, const Path& path, std::string body,
-                 std::function<void(bool, long, const std::string&, const std::string&)> finish) {
+    // `headers`: extra request headers such as "if-match: ..."; `conditional`
+    // makes a 412 an answer rather than a failure.
+    void request(const char* method, const Path& path, std::string body, Finish finish,
+                 const std::vector<std::string>& headers = {}, bool conditional = false) {
         auto transfer = std::make_unique<Transfer>();
         transfer->token = currentToken(false);
         transfer->shown = std::string(method) + " " + shown(path);
         transfer->finish = std::move(finish);
         transfer->request = std::move(body);
+        transfer->conditional = conditional;
+        transfer->owner = this;
         CURL* easy = curl_easy_init();
         if (!easy) {
-            transfer->finish(false, 0, {}, "cannot start a request");
+            transfer->finish(Answer{false, 0, {}, "cannot start a request", {}});
             return;
         }
         transfer->easy = easy;
@@ -219,8 +290,11 @@ struct RestDatabase::Impl {
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(options.requestTimeout.count()));
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer->response);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
         transfer->headers = curl_slist_append(nullptr, "Content-Type: application/json; charset=utf-8");
+        for (const auto& header : headers) transfer->headers = curl_slist_append(transfer->headers, header.c_str());
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
         std::string verb = method;
         if (verb != "GET") {
@@ -243,13 +317,14 @@ struct RestDatabase::Impl {
         long status = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         std::string error;
+        bool conflict = code == CURLE_OK && status == 412 && transfer->conditional;
         if (code != CURLE_OK) {
             error = masked(transfer->error[0] ? transfer->error : curl_easy_strerror(code), transfer->token);
-        } else if (status != 200 && status != 204) {
+        } else if (status != 200 && status != 204 && !conflict) {
             error = "HTTP " + std::to_string(status) + ": " + masked(serverMessage(transfer->response), transfer->token);
         }
         if (!error.empty()) Log::info("database: " + transfer->shown + " failed: " + error);
-        transfer->finish(error.empty(), status, transfer->response, error);
+        transfer->finish(Answer{error.empty(), status, transfer->response, error, transfer->etag});
         curl_slist_free_all(transfer->headers);
         curl_easy_cleanup(easy);
     }
@@ -579,7 +654,7 @@ struct RestDatabase::Impl {
         for (auto& command : leftover) command();
         for (auto& [easy, transfer] : transfers) {
             curl_multi_remove_handle(multi, easy);
-            transfer->finish(false, 0, {}, "the database client was closed");
+            transfer->finish(Answer{false, 0, {}, "the database client was closed", {}});
             curl_slist_free_all(transfer->headers);
             curl_easy_cleanup(easy);
         }
@@ -636,16 +711,12 @@ void RestDatabase::read(const Path& path, ReadDone done) {
             postReadFailure(std::move(done), "the database client was closed");
             return;
         }
-        impl->request("GET", path, {}, [path, done = std::move(done)](bool ok, long, const std::string& body, const std::string& error) {
+        impl->request("GET", path, {}, [path, done = std::move(done)](const Impl::Answer& answer) {
             if (!done) return;
             ReadResult result;
-            result.ok = ok;
-            result.error = error;
-            if (ok) {
-                std::string json = trimmed(body);
-                if (json.empty()) json = "null";
-                result.snapshot = Snapshot{path.key(), json != "null", json};
-            }
+            result.ok = answer.ok;
+            result.error = answer.error;
+            if (answer.ok) result.snapshot = snapshotOf(path, answer.body);
             completions().post([done, result] { done(result); });
         });
     });
@@ -668,10 +739,79 @@ void RestDatabase::write(Write write, WriteDone done) {
                                                                  : "DELETE";
         std::string body = write.kind == Write::Kind::Remove ? std::string() : dump(write.data);
         impl->request(method, write.path, std::move(body),
-                      [done = std::move(done)](bool ok, long, const std::string&, const std::string& error) {
-                          postWriteResult(done, ok, error);
-                      });
+                      [done = std::move(done)](const Impl::Answer& answer) { postWriteResult(done, answer.ok, answer.error); });
     });
+}
+
+void RestDatabase::readVersioned(const Path& path, VersionedReadDone done) {
+    auto* impl = impl_.get();
+    impl->post([impl, path, done = std::move(done)]() mutable {
+        auto fail = [&done](std::string error) {
+            if (done) completions().post([done, error] { done(VersionedRead{false, {}, {}, error}); });
+        };
+        {
+            std::lock_guard lock(impl->mutex);
+            if (impl->stopping) return fail("the database client was closed");
+        }
+        impl->request("GET", path, {}, [path, done](const Impl::Answer& answer) {
+            if (!done) return;
+            VersionedRead result;
+            result.error = answer.error;
+            if (answer.ok && answer.etag.empty()) {
+                result.error = "the database named no version";
+                Log::info("database: GET " + path.str() + " failed: " + result.error);
+            } else if (answer.ok) {
+                result.ok = true;
+                result.snapshot = snapshotOf(path, answer.body);
+                result.version = answer.etag;
+            }
+            completions().post([done, result] { done(result); });
+        }, {"X-Firebase-ETag: true"});
+    });
+}
+
+void RestDatabase::writeIf(Write write, std::string version, ConditionalDone done) {
+    auto* impl = impl_.get();
+    impl->post([impl, write = std::move(write), version = std::move(version), done = std::move(done)]() mutable {
+        {
+            std::lock_guard lock(impl->mutex);
+            if (impl->stopping) return postConditionalFailure(std::move(done), "the database client was closed");
+        }
+        if (write.kind == Write::Kind::Update) return postConditionalFailure(std::move(done), "a merge cannot be conditional");
+        // A version is echoed back as it came; one that could break the header is never sent.
+        if (version.empty() || version.find_first_of("\r\n") != std::string::npos) {
+            return postConditionalFailure(std::move(done), "not a version this database named");
+        }
+        bool set = write.kind == Write::Kind::Set;
+        // What a committed write leaves, as it reads back.
+        std::string written = set ? text(store(write.data).node.get()) : "null";
+        std::string body = set ? dump(write.data) : std::string();
+        Path path = write.path;
+        impl->request(set ? "PUT" : "DELETE", path, std::move(body),
+                      [path, written, done = std::move(done)](const Impl::Answer& answer) {
+                          if (!done) return;
+                          ConditionalResult result;
+                          result.error = answer.error;
+                          result.version = answer.etag;
+                          if (answer.ok && answer.status == 412) {
+                              result.status = Commit::Conflict;
+                              result.current = snapshotOf(path, answer.body);
+                              if (result.version.empty()) {
+                                  result.status = Commit::Failed;
+                                  result.error = "the database named no version for the conflict";
+                              }
+                          } else if (answer.ok) {
+                              result.status = Commit::Committed;
+                              result.current = snapshotOf(path, written);
+                          }
+                          completions().post([done, result] { done(result); });
+                      },
+                      {"if-match: " + version}, true);
+    });
+}
+
+std::chrono::milliseconds RestDatabase::serverClockOffset() const {
+    return std::chrono::milliseconds(impl_->clockOffset.load());
 }
 
 Subscription RestDatabase::subscribe(const Path& path, Event event, Notice notice, Cancelled cancelled) {

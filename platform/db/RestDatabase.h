@@ -35,6 +35,9 @@ public:
     void read(const Path& path, ReadDone done) override;
     void write(Write write, WriteDone done) override;
     Subscription subscribe(const Path& path, Event event, Notice notice, Cancelled cancelled) override;
+    void readVersioned(const Path& path, VersionedReadDone done) override;
+    void writeIf(Write write, std::string version, ConditionalDone done) override;
+    std::chrono::milliseconds serverClockOffset() const override;
 
     // Event-stream connections open or being opened right now.
     size_t openStreams() const;

@@ -1,4 +1,4 @@
-// Access rules in the hosted database's rules form: who may read and write which node.
+// Access rules in the hosted database's rules form: who may read and write which node, and what may be stored.
 #pragma once
 
 #include "platform/db/Path.h"
@@ -8,14 +8,33 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sahm::db {
 
-// {"rules": {".read": ..., ".write": ..., "key": {...}, "$var": {...}}}.
+struct Node;
+
+// What a rule may look at: the tree as it is and, for a write, the nodes the
+// write replaces (a nullptr value removes; no path lies under another).
+struct RuleData {
+    const Node* root = nullptr;
+    struct Replaced {
+        Path path;
+        const Node* value = nullptr;
+    };
+    std::vector<Replaced> writes;
+};
+
+// {"rules": {".read": ..., ".write": ..., ".validate": ..., "key": {...}, "$var": {...}}}.
 // A grant at a node covers everything under it; nothing is granted that no
-// rule on the way down grants. Expressions may use true, false, null, quoted
-// strings, auth, auth.uid, $variables of the path, === !== == != ! && || and
-// parentheses; ".validate" and ".indexOn" are accepted and not enforced.
+// rule on the way down grants. A write must also pass every ".validate" on
+// the way to the written node and inside the written value, wherever the new
+// data is not null. Expressions may use true, false, null, numbers, quoted
+// strings, auth, auth.uid, now, $variables of the path, data, newData and
+// root with child(), parent(), exists(), val(), hasChild(), hasChildren(),
+// isString(), isNumber(), isBoolean(); strings' length, contains(),
+// beginsWith(), endsWith(); === !== == != < <= > >= ! && || and parentheses.
+// ".indexOn" is accepted and not enforced.
 class Rules {
 public:
     struct Rule;
@@ -25,13 +44,17 @@ public:
     // Every node readable and writable by anyone: an in-process tree of one player.
     static Rules openAccess();
 
-    // `uid` is the signed-in user, or nothing for a visitor.
+    // `uid` is the signed-in user, or nothing for a visitor; `root` the tree.
+    bool canRead(const Path& path, const std::optional<std::string>& uid, const Node* root) const;
+    // `path` is one of the nodes `data.writes` replaces.
+    bool canWrite(const Path& path, const std::optional<std::string>& uid, const RuleData& data) const;
+
+    // For callers without the tree at hand: the node is taken to be absent,
+    // and a write to create it (a new value there, nothing else changed).
     bool canRead(const Path& path, const std::optional<std::string>& uid) const;
     bool canWrite(const Path& path, const std::optional<std::string>& uid) const;
 
 private:
-    bool allows(const Path& path, const std::optional<std::string>& uid, bool write) const;
-
     std::shared_ptr<const Rule> root_;
 };
 

@@ -3,7 +3,7 @@
 
 #include "platform/db/Path.h"
 
-#include <map>
+#include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -23,12 +23,81 @@ inline constexpr size_t maxDepth = 32;
 
 // A leaf value, or children in key order. A stored node is never empty: the
 // root alone may be, when the database holds nothing.
-struct Node {
-    Json leaf;  // a string, number or boolean; null while the node has children
-    std::map<std::string, std::unique_ptr<Node>, KeyOrder> children;
+//
+// Sixteen bytes: a kind, a length and one word. Short strings live in the word,
+// longer ones in a block of their own (or, as loaded, in one block shared by
+// their siblings); a parent's children sit side by side in one sorted array
+// with their keys packed in one buffer, so a list of a thousand short texts
+// costs a few allocations, not thousands.
+class Node {
+public:
+    enum class Kind : uint8_t { Empty, False, True, Int, Unsigned, Double, String, Parent };
 
-    bool empty() const { return leaf.is_null() && children.empty(); }
+    Node() = default;
+    ~Node() {
+        if (kind_ >= Kind::String) release();
+    }
+    Node(Node&& other) noexcept;
+    Node& operator=(Node&& other) noexcept;
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+    static Node boolean(bool value);
+    static Node integer(int64_t value);
+    static Node unsignedInteger(uint64_t value);
+    // Integral values below 2^53 become integers, as the hosted database returns them.
+    static Node number(double value);
+    static Node string(std::string_view value);
+
+    Kind kind() const { return kind_; }
+    bool empty() const { return kind_ == Kind::Empty; }
+    bool isParent() const { return kind_ == Kind::Parent; }
+    bool boolValue() const { return kind_ == Kind::True; }
+    int64_t intValue() const { return value_.i; }
+    uint64_t unsignedValue() const { return value_.u; }
+    double doubleValue() const { return value_.d; }
+    std::string_view stringValue() const;
+
+    size_t childCount() const;
+    std::string_view keyAt(size_t index) const;
+    const Node& childAt(size_t index) const;
+    Node& childAt(size_t index);
     const Node* child(std::string_view key) const;
+    Node* child(std::string_view key);
+
+    // The child under `key`, made (empty) when absent; a leaf becomes a parent.
+    Node& slot(std::string_view key);
+    // Takes the child under `key` out (an empty node when there is none); a
+    // parent left without children becomes empty.
+    Node take(std::string_view key);
+
+    // Makes this node the parent of `children` (keys already checked, in key
+    // order, no repeats, no empty node among them).
+    void adopt(std::vector<std::pair<std::string, Node>>&& children);
+
+    struct Children;
+    // The same from children already packed (owned from now on; none empty).
+    void adopt(Children* children);
+
+private:
+    friend struct NodeBuilder;
+    size_t find(std::string_view key, bool& found) const;
+    void release();
+    void own();
+
+    Kind kind_ = Kind::Empty;
+    // A string loaded from a file may point into a block its parent's children
+    // own; it gets bytes of its own the moment it moves anywhere.
+    bool borrowed_ = false;
+    uint32_t size_ = 0;  // string bytes
+    union Value {
+        int64_t i;
+        uint64_t u;
+        double d;
+        char* heap;
+        char local[8];
+        Children* children;
+    } value_{0};
 };
 
 // A value made into a node by the storage rules: lists become children keyed
@@ -38,6 +107,16 @@ struct Stored {
     std::string problem;         // why the value was refused (a bad key, too deep)
 };
 Stored store(const Json& value, size_t depthLeft = maxDepth);
+// Why store() would refuse the value, found without building anything; empty
+// when it would take it.
+std::string storeProblem(const Json& value, size_t depthLeft = maxDepth);
+// JSON text parsed straight into nodes by the same rules, without building a
+// Json first. Refuses text nested too deep, numbers out of range, text that is
+// not UTF-8 and text that is not JSON, with the reason.
+Stored storeText(std::string_view text, size_t depthLeft = maxDepth);
+// The same for a whole file, read straight into the parser's buffer;
+// "cannot be read" when it cannot.
+Stored storeFile(const std::string& file, size_t depthLeft = maxDepth);
 
 // Parses JSON text without throwing; refuses text nested deeper than the tree
 // may go before building it, so hostile input cannot exhaust the stack.
@@ -51,11 +130,15 @@ Json load(const Node* node);
 // that is not UTF-8.
 std::string text(const Node* node);
 std::string dump(const Json& value);
+// Appends the text of a node; one pass, linear in its size.
+void appendText(const Node* node, std::string& out);
 
 // The node's version for conditional writes: a digest of its value, so equal
 // values name the same version on every backend and across restarts;
 // "null_etag" for no node.
 std::string version(const Node* node);
+// The same version from the node's text, for a caller that already has it.
+std::string versionOfText(std::string_view json);
 
 bool same(const Node* a, const Node* b);
 std::unique_ptr<Node> copy(const Node* node);

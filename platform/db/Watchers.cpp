@@ -28,7 +28,9 @@ void Watchers::prime(Watch& watch, const Tree& tree) {
             break;
         case Event::ChildAdded:
             if (node) {
-                for (const auto& [key, child] : node->children) postNotice(watch, Snapshot{key, true, text(child.get())});
+                for (size_t i = 0; i < node->childCount(); ++i) {
+                    postNotice(watch, Snapshot{std::string(node->keyAt(i)), true, text(&node->childAt(i))});
+                }
             }
             break;
         case Event::ChildRemoved:

@@ -2,6 +2,7 @@
 
 #include "platform/engine/Log.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -101,6 +102,53 @@ std::optional<std::string> readFile(const std::string& path) {
     out << in.rdbuf();
     if (in.bad()) return std::nullopt;
     return std::move(out).str();
+}
+
+namespace {
+// mkstemp's six characters: letters and digits.
+bool isTemporaryName(const std::string& name) {
+    const size_t at = name.rfind(".tmp-");
+    if (at == std::string::npos || at == 0 || name.size() - at != 11) return false;
+    for (size_t i = at + 5; i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    return true;
+}
+}  // namespace
+
+size_t removeLeftoverTemporaries(const std::string& folder) {
+    size_t removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::filesystem::directory_entry& entry = *it;
+        std::error_code kind;
+        if (!entry.is_regular_file(kind) || !isTemporaryName(entry.path().filename().string())) continue;
+        std::error_code gone;
+        if (std::filesystem::remove(entry.path(), gone)) {
+            ++removed;
+            Log::info("removed " + entry.path().string() + ", left by a write that did not finish");
+        } else if (gone) {
+            Log::warning("cannot remove the leftover " + entry.path().string() + ": " + gone.message());
+        }
+    }
+    return removed;
+}
+
+std::optional<std::string> keepAside(const std::string& path) {
+    const std::optional<std::string> content = readFile(path);
+    for (int n = 1; n < 1000; ++n) {
+        const std::string aside = path + ".broken" + (n == 1 ? std::string() : "-" + std::to_string(n));
+        if (!exists(aside)) {
+            if (content ? atomicWrite(aside, *content) : ::rename(path.c_str(), aside.c_str()) == 0) {
+                Log::warning("kept " + path + " aside as " + aside);
+                return aside;
+            }
+            Log::error("cannot keep " + path + " aside as " + aside + ": " + std::strerror(errno));
+            return std::nullopt;
+        }
+        if (content && readFile(aside) == content) return aside;
+    }
+    Log::error("cannot keep " + path + " aside: every name beside it is taken");
+    return std::nullopt;
 }
 
 bool exists(const std::string& path) {

@@ -21,6 +21,17 @@ bool atomicWrite(const std::string& path, std::string_view content);
 // Same, for files that hold a secret: the file is readable by its owner only.
 bool atomicWritePrivate(const std::string& path, std::string_view content);
 
+// Removes what writes cut short by a crash left in `folder` (not its subfolders):
+// the NAME.tmp-XXXXXX files of atomicWrite. Run at start, before anything writes.
+// Returns how many were removed; each is logged.
+size_t removeLeftoverTemporaries(const std::string& folder);
+
+// Keeps the file at `path` beside it under PATH.broken (PATH.broken-2, -3 ... when
+// that name holds other bytes), never replacing an earlier one; a copy already
+// holding the same bytes is reused. A file that cannot be read is moved aside
+// instead. Returns the kept file's path, or nothing when it could not be kept.
+std::optional<std::string> keepAside(const std::string& path);
+
 // The whole file, or nothing when it is missing or unreadable.
 std::optional<std::string> readFile(const std::string& path);
 

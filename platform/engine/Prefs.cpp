@@ -1,6 +1,7 @@
 #include "platform/engine/Prefs.h"
 
 #include "platform/engine/Files.h"
+#include "platform/engine/JsonDepth.h"
 #include "platform/engine/Log.h"
 
 #include <limits>
@@ -24,14 +25,19 @@ void Prefs::ensureLoaded() {
     loaded_ = true;
     std::optional<std::string> text = files::readFile(path());
     if (!text) return;
-    nlohmann::json doc = nlohmann::json::parse(*text, nullptr, false);
+    // Values are flat; a deeper nesting is damage, and refused before it is parsed.
+    nlohmann::json doc = jsonDepthWithin(*text) ? nlohmann::json::parse(*text, nullptr, false)
+                                                 : nlohmann::json(nlohmann::json::value_t::discarded);
     if (doc.is_discarded() || !doc.is_object()) {
         Log::error("Preferences: " + path_ + " is not a JSON object; starting with no preferences");
         return;
     }
     for (const auto& [key, value] : doc.items()) {
-        if (value.is_number_integer() && value.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
-            value.get<std::int64_t>() <= std::numeric_limits<int>::max())
+        // An unsigned number past 2^63 would wrap to a negative one as int64.
+        if (value.is_number_integer() &&
+            (value.is_number_unsigned() ? value.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<int>::max())
+                                        : value.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
+                                              value.get<std::int64_t>() <= std::numeric_limits<int>::max()))
             values_[key] = value.get<int>();
         else if (value.is_string())
             values_[key] = value.get<std::string>();

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/Files.h"
+#include "platform/engine/JsonDepth.h"
 #include "platform/engine/Log.h"
 
 namespace sahm {
@@ -111,6 +112,11 @@ void overlay(Json& target, const Json& source, const std::string& prefix, std::s
 // Parses without letting the parser's message into the log: it quotes the text it
 // stopped at, which may be a secret.
 std::optional<Json> parseObject(std::string_view text, std::string_view origin) {
+    if (!jsonDepthWithin(text)) {
+        Log::error("settings: " + std::string(origin) + " nests deeper than " + std::to_string(kMaxJsonDepth) +
+                   " levels; ignored");
+        return std::nullopt;
+    }
     try {
         Json parsed = Json::parse(text);
         if (!parsed.is_object()) {
@@ -121,6 +127,10 @@ std::optional<Json> parseObject(std::string_view text, std::string_view origin) 
     } catch (const Json::parse_error& e) {
         Log::error("settings: " + std::string(origin) + " is not valid JSON (stopped at byte " +
                    std::to_string(e.byte) + "); ignored");
+        return std::nullopt;
+    } catch (const Json::exception&) {
+        // A number beyond a double's range (1e999) is refused as out of range.
+        Log::error("settings: " + std::string(origin) + " holds a number out of range; ignored");
         return std::nullopt;
     }
 }
@@ -209,7 +219,7 @@ bool Settings::applyOverride(std::string_view assignment) {
     if (current && current->is_string()) {
         value = std::string(text);
     } else {
-        value = Json::parse(text, nullptr, false);
+        value = jsonDepthWithin(text) ? Json::parse(text, nullptr, false) : Json(Json::value_t::discarded);
         if (value.is_discarded() || value.is_null()) {
             if (current) {
                 Log::error("settings: the override of " + std::string(key) + " should be " +
@@ -245,7 +255,11 @@ std::string Settings::getString(std::string_view key, std::string_view fallback)
 int Settings::getInt(std::string_view key, int fallback) const {
     const Json* value = find(tree_->root, key);
     if (!value) return fallback;
-    if (value->is_number_integer()) {
+    if (value->is_number_unsigned()) {
+        // Read as unsigned: past 2^63 it would wrap to a negative int64.
+        const auto wide = value->get<uint64_t>();
+        if (wide <= uint64_t(std::numeric_limits<int>::max())) return static_cast<int>(wide);
+    } else if (value->is_number_integer()) {
         const auto wide = value->get<int64_t>();
         if (wide >= std::numeric_limits<int>::min() && wide <= std::numeric_limits<int>::max()) {
             return static_cast<int>(wide);
@@ -265,7 +279,10 @@ bool Settings::getBool(std::string_view key, bool fallback) const {
     const Json* value = find(tree_->root, key);
     if (!value) return fallback;
     if (value->is_boolean()) return value->get<bool>();
-    if (value->is_number_integer()) {
+    if (value->is_number_unsigned()) {
+        const auto number = value->get<uint64_t>();
+        if (number == 0 || number == 1) return number == 1;
+    } else if (value->is_number_integer()) {
         const auto number = value->get<int64_t>();
         if (number == 0 || number == 1) return number == 1;
     }

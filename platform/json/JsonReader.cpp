@@ -86,20 +86,41 @@ std::string withLongNumbersNulled(std::string_view text) {
     return out;
 }
 
+thread_local bool quietRefusals = false;
+
+// Kept per thread, so the many small reads reuse its buffers; those of a large
+// document (about 14 bytes per byte of text) go once its record is read.
+constexpr size_t kKeptParserCapacity = 256 * 1024;
+
+simdjson::dom::parser& threadParser() {
+    thread_local simdjson::dom::parser parser;
+    return parser;
+}
+
 }  // namespace
 
+void releaseLargeJsonBuffers() {
+    simdjson::dom::parser& parser = threadParser();
+    if (parser.capacity() > kKeptParserCapacity) parser = simdjson::dom::parser{};
+}
+
+QuietJsonRefusals::QuietJsonRefusals() : previous_(quietRefusals) { quietRefusals = true; }
+QuietJsonRefusals::~QuietJsonRefusals() { quietRefusals = previous_; }
+
 bool parseJsonObject(std::string_view text, std::string_view recordName, JsonValue& root) {
-    thread_local simdjson::dom::parser parser;
+    simdjson::dom::parser& parser = threadParser();
     JsonValue parsed;
     auto error = parser.parse(text.data(), text.size()).get(parsed);
     if (error == simdjson::NUMBER_ERROR || error == simdjson::NUMBER_OUT_OF_RANGE)
         error = parser.parse(withLongNumbersNulled(text)).get(parsed);
     if (error != simdjson::SUCCESS) {
+        if (quietRefusals) return false;
         Log::warning("Could not read " + std::string(recordName) + " from JSON (" + std::to_string(text.size()) +
                      " bytes): " + simdjson::error_message(error));
         return false;
     }
     if (!parsed.is_object()) {
+        if (quietRefusals) return false;
         Log::warning("Could not read " + std::string(recordName) + " from JSON: the text holds " +
                      kindName(parsed.type()) + ", not an object");
         return false;

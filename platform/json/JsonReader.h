@@ -16,9 +16,26 @@ using JsonValue = simdjson::dom::element;
 
 // Parses `text` and sets `root` to its top-level object, valid until the next parse on
 // this thread. Malformed text, or a top-level value that is not an object, logs one
-// line naming `recordName` and returns false. The parser is kept per thread, so large
-// files do not pay for its buffers again.
+// line naming `recordName` and returns false. The parser is kept per thread, so the
+// many small reads do not pay for its buffers again.
 bool parseJsonObject(std::string_view text, std::string_view recordName, JsonValue& root);
+
+// Lets go of the parser's buffers on this thread when a large document grew them;
+// every value of the last parse is invalid afterwards.
+void releaseLargeJsonBuffers();
+
+// While one lives, parseJsonObject on this thread refuses without its log line: for
+// a caller that tries many candidate texts and reports the outcome itself.
+class QuietJsonRefusals {
+public:
+    QuietJsonRefusals();
+    ~QuietJsonRefusals();
+    QuietJsonRefusals(const QuietJsonRefusals&) = delete;
+    QuietJsonRefusals& operator=(const QuietJsonRefusals&) = delete;
+
+private:
+    bool previous_;
+};
 
 // A value of the wrong type, or a number out of range, reads as the default: the
 // same as a missing key. Reading always starts from the default, so of two equal
@@ -99,6 +116,7 @@ bool readJsonText(std::string_view text, std::string_view recordName, Record& ou
     if (!parseJsonObject(text, recordName, root)) return false;
     Record fresh{};
     readJson(root, fresh);
+    releaseLargeJsonBuffers();
     out = std::move(fresh);
     return true;
 }

@@ -36,20 +36,27 @@ void place(GameObject& child, float left, float top, float width, float height) 
 
 }  // namespace
 
+namespace {
+// Rows (or columns) for `children` laid in lines of `perLine`, rounded up; written
+// so that no sum passes the int range whatever the two counts.
+int linesFor(int children, int perLine) { return 1 + (children - 1) / perLine; }
+}  // namespace
+
 void GridLayoutGroup::gridShape(int children, Vec2 size, int& columns, int& rows) const {
     columns = rows = 0;
     if (children <= 0) return;
     if (constraint == Constraint::FixedColumnCount) {
         columns = std::max(1, constraintCount);
-        rows = (children + columns - 1) / columns;
+        rows = linesFor(children, columns);
     } else if (constraint == Constraint::FixedRowCount) {
         rows = std::max(1, constraintCount);
-        columns = (children + rows - 1) / rows;
+        columns = linesFor(children, rows);
     } else {
         float inner = size.x - padding.left - padding.right + spacing.x;
-        columns = std::max(1, static_cast<int>(std::floor(inner / std::max(1.0f, cellSize.x + spacing.x))));
-        columns = std::min(columns, children);
-        rows = (children + columns - 1) / columns;
+        // Clamped as a float: a huge or undefined width must not reach the int conversion.
+        const float fits = std::floor(inner / std::max(1.0f, cellSize.x + spacing.x));
+        columns = !(fits >= 1) ? 1 : fits >= float(children) ? children : static_cast<int>(fits);
+        rows = linesFor(children, columns);
     }
 }
 

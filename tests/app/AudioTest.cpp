@@ -53,7 +53,15 @@ TEST(MixerOutput, plays_on_a_device_and_runs_silent_with_one_line_when_there_is_
         // More sounds at once than there are voices: the oldest give way.
         const AudioClip clip = steadyClip(22050, 22050, 500);
         LogCapture log;
+        std::vector<std::int16_t> mixed(64);
+        output->play(clip, 0.5f);
+        output->play(clip, 0.5f);
+        output->mixInto(mixed.data(), mixed.size());
+        // Away from the clip's first samples, where resampling settles.
+        EXPECT_NEAR(mixed.back(), 500, 4) << "two voices at half volume add up";
         for (int i = 0; i < 40; ++i) output->play(clip, 0.5f);
+        output->mixInto(mixed.data(), mixed.size());
+        EXPECT_NEAR(mixed.back(), 16 * 250, 40) << "sixteen voices sound, the oldest gave way";
         EXPECT_TRUE(log.lines().empty());
     }
     if (before) setenv("SDL_AUDIODRIVER", saved.c_str(), 1);

@@ -299,6 +299,41 @@ TEST_F(RendererTest, best_fit_shrinks_a_text_into_its_rectangle_and_wrapping_sta
     EXPECT_GT(wrapped.height, 2 * 120 * 0.6) << "three lines stacked";
 }
 
+TEST_F(RendererTest, texts_of_one_font_at_many_sizes_in_one_frame_each_keep_their_own_size) {
+    // A best-fit text tries many sizes of the font that the plain text beside it
+    // uses at one size; whichever is drawn first, each looks as it does alone.
+    const Rect fitArea{100, 1500, 300, 80}, plainArea{100, 600, 880, 400};
+    auto draw = [&](bool fitted, bool plain, bool fittedFirst) {
+        Offscreen screen(540, 960);
+        Engine engine;
+        GameObject& canvas = makeCanvas(engine, navy);
+        auto add = [&](const char* name, const Rect& area, Color colour, bool bestFit) {
+            Text& text = makeBox(canvas, name, area).AddComponent<Text>();
+            text.text = "OVERFLOWING";
+            text.font = "DejaVu Sans";
+            text.fontSize = bestFit ? 200 : 70;
+            text.bestFit = bestFit;
+            text.color = colour;
+        };
+        for (bool first : {true, false}) {
+            if (fitted && first == fittedFirst) add("Fitted", fitArea, Color{1, 0, 0, 1}, true);
+            if (plain && first != fittedFirst) add("Plain", plainArea, Color::white(), false);
+        }
+        screen.draw(engine);
+        return std::pair{screen.boxOf(kRed, 90), screen.boxOf(kWhite, 90)};
+    };
+    const Rect fittedAlone = draw(true, false, true).first, plainAlone = draw(false, true, true).second;
+    ASSERT_GT(fittedAlone.width, 0);
+    ASSERT_GT(plainAlone.width, 0);
+    for (bool fittedFirst : {true, false}) {
+        const auto [fitted, plain] = draw(true, true, fittedFirst);
+        for (auto [drawn, alone] : {std::pair{fitted, fittedAlone}, std::pair{plain, plainAlone}}) {
+            EXPECT_NEAR(drawn.width, alone.width, 1) << (fittedFirst ? "fitted first" : "plain first");
+            EXPECT_NEAR(drawn.height, alone.height, 1) << (fittedFirst ? "fitted first" : "plain first");
+        }
+    }
+}
+
 TEST_F(RendererTest, a_text_keeps_its_texture_while_only_its_colour_changes) {
     Offscreen screen(540, 960);
     Engine engine;

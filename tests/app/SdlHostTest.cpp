@@ -1,8 +1,10 @@
 #include "app/SdlHost.h"
+#include "platform/engine/Log.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 using namespace sahm;
@@ -48,5 +50,39 @@ TEST(SdlHost, the_clipboard_and_the_window_focus_go_through_sdl) {
         EXPECT_EQ(quits, 1);
     }
     SDL_DestroyWindow(window);
+    SDL_Quit();
+}
+
+TEST(SdlHost, the_sound_device_opens_at_the_first_sound_and_a_missing_one_is_told_once) {
+    const char* before = std::getenv("SDL_AUDIODRIVER");
+    const std::string saved = before ? before : "";
+    AudioClip click;
+    click.name = "click";
+    click.sampleRate = 22050;
+    click.samples.assign(220, 300);
+    {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        SdlHost sdl([] {});
+        sdl.allowAudio();
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+        sdl.play(click, 1.0f);
+        EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+        sdl.play(click, 1.0f);
+        sdl.closeAudio();
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+        sdl.play(click, 1.0f);
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    }
+    {
+        setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+        SdlHost sdl([] {});
+        sdl.allowAudio();
+        LogCapture log;
+        for (int i = 0; i < 3; ++i) sdl.play(click, 1.0f);
+        EXPECT_EQ(log.count("audio: no sound device"), 1u);
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    }
+    if (before) setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    else unsetenv("SDL_AUDIODRIVER");
     SDL_Quit();
 }

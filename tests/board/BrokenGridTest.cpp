@@ -61,7 +61,33 @@ TEST_F(BoardFixture, a_question_whose_cells_and_answer_differ_is_wired_logged_an
     letterOf(6).text = "ت";
     board->CalculeTotaleQuestionsCorrect();
     EXPECT_EQ(letterOf(6).text, "ت");
-    EXPECT_EQ(record().TotalCorrectCharacters, 1);
+    // Such a grid's record is never prepared or scored.
+    frame();
+    EXPECT_FALSE(record().CharactersSaved.has_value());
+    EXPECT_EQ(record().TotalCorrectCharacters, 0);
+    EXPECT_FALSE(files::exists(folder.file("CharactersSaved2.json")));
+}
+
+TEST_F(BoardFixture, a_damaged_grid_shows_a_finished_record_but_never_scores_or_saves_it_again) {
+    // All eight letters right, as the player left the grid before the catalogue was damaged.
+    ChabakaInfo finished;
+    finished.CharactersSaved = std::vector<std::string>{"ب", "ك", "ت", "ب", "ا", "ل", "م", "ع"};
+    finished.TotalCharacters = 8;
+    finished.TotalCorrectCharacters = 8;
+    const std::string before = toJson(finished);
+    Chabaka grid = smallGrid();
+    grid.CareauxToUse[2] = "5 3 7";
+    LogCapture log;
+    open(grid, finished);
+    EXPECT_TRUE(log.contains("its progress record is left as it was"));
+    EXPECT_EQ(letterOf(8).text, "ا");  // read back for the board
+    board->CalculeTotaleQuestionsCorrect();
+    ASSERT_TRUE(tapCell(9));
+    type({"ل"});
+    board->SaveAll();
+    frame();  // saves asked for are written at the end of the frame
+    EXPECT_EQ(toJson(record()), before);
+    EXPECT_FALSE(files::exists(folder.file("CharactersSaved2.json")));
 }
 
 TEST_F(BoardFixture, codes_outside_the_tables_make_plain_answer_cells) {
@@ -101,4 +127,33 @@ TEST_F(BoardFixture, a_record_shorter_than_the_board_is_never_read_or_written_pa
     ASSERT_TRUE(tapCell(11));  // a correct letter: nothing changes
     board->SaveAll();
     EXPECT_EQ(saved().size(), 6u);
+}
+
+TEST_F(BoardFixture, a_grid_beyond_the_bounds_of_a_board_is_not_opened_and_its_record_stays) {
+    ChabakaInfo played;
+    played.CharactersSaved = std::vector<std::string>(8, "ب");
+    played.TotalCharacters = 8;
+    played.TotalCorrectCharacters = 5;
+    const std::pair<int32_t, int32_t> shapes[] = {
+        {2147483647, 3}, {4, 2147483647}, {-1, 3}, {4, std::numeric_limits<int32_t>::min()}, {kMaxGridSide + 1, 1}};
+    for (const auto& [columns, rows] : shapes) {
+        SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows));
+        Chabaka grid = smallGrid();
+        grid.HorizontalCareaux = columns;
+        grid.VerticalCareaux = rows;
+        LogCapture log;
+        open(grid, played);
+        EXPECT_TRUE(log.contains("beyond what a board holds"));
+        EXPECT_TRUE(board->AllCareaux.empty());
+        EXPECT_FALSE(wide().Isbegin);
+        frame();
+        EXPECT_EQ(record().TotalCorrectCharacters, 5);
+        EXPECT_FALSE(files::exists(folder.file("CharactersSaved2.json")));
+    }
+    Chabaka many = smallGrid();
+    many.TypeCareau.resize(kMaxGridCells + 1, "RN");
+    LogCapture log;
+    open(many, played);
+    EXPECT_TRUE(log.contains("beyond what a board holds"));
+    EXPECT_TRUE(board->AllCareaux.empty());
 }

@@ -82,6 +82,11 @@ TEST_F(StartScene, loading_the_start_scene_again_keeps_the_one_instance_and_its_
     EXPECT_EQ(first->play_Method, Persistent::Play_Method::With_Internet);
     EXPECT_EQ(first->UserName, "Samira");
     EXPECT_EQ(first->chabakaData.level.size(), 7u);
+
+    // Once destroyed, the instance is none rather than a freed object.
+    Destroy(first->gameObject());
+    engine.step(0.016);
+    EXPECT_EQ(Persistent::instance(engine), nullptr);
 }
 
 TEST(PersistentInstances, two_engines_keep_two_separate_games) {

@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
 
 using namespace sahm::testing;
@@ -57,11 +58,14 @@ protected:
         http = std::make_unique<httplib::Client>("127.0.0.1", db->port());
     }
 
+    // Signs in as one device does: with the profile's secret once the server has handed it over.
     Session signIn(const std::string& name) {
-        auto res = http->Post("/auth/local", R"({"displayName":")" + name + R"(","email":")" + name + "@example.org\"}",
-                              "application/json");
+        Json request = {{"displayName", name}, {"email", name + "@example.org"}};
+        if (secrets.contains(name)) request["profileSecret"] = secrets[name];
+        auto res = http->Post("/auth/local", request.dump(), "application/json");
         if (!res || res->status != 200) return {};
         auto body = Json::parse(res->body);
+        if (body.contains("profileSecret")) secrets[name] = body["profileSecret"];
         return {body["localId"], body["idToken"]};
     }
 
@@ -78,18 +82,8 @@ protected:
     std::string folder;
     std::unique_ptr<SahmDb> db;
     std::unique_ptr<httplib::Client> http;
+    std::map<std::string, std::string> secrets;
 };
-
-// The exit code and standard output of sahm-db run with `args` until it ends.
-std::pair<int, std::string> runToEnd(const std::string& args) {
-    std::string command = sahmDbBinary() + " " + args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string out;
-    char buffer[512];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
 
 // A raw connection, for what a library would hide: event streams and many sockets.
 int connectTo(int port) {
@@ -210,6 +204,7 @@ TEST_F(Server, the_local_sign_in_answers_a_profile_whose_token_opens_its_own_bac
     EXPECT_EQ(body["displayName"], "Amina");
     EXPECT_EQ(body["photoUrl"], "");
     EXPECT_EQ(body["expiresIn"], "3600");
+    secrets["amina"] = body["profileSecret"];
     EXPECT_EQ(signIn("amina").uid, body["localId"]);
 
     std::string backup = "/New_Data_Saved/" + body["localId"].get<std::string>() + ".json";
@@ -261,7 +256,7 @@ TEST_F(Server, a_rules_file_replaces_the_built_in_rules_and_a_bad_one_stops_the_
     EXPECT_EQ(get("/Scratch/x.json"), "1");
     EXPECT_EQ(put("/Lobby5/x.json", "1", signIn("amina").token), 401);
 
-    writeFile(rules + "/bad.json", R"json({"rules": {".read": "data.child('x').exists()"}})json");
+    writeFile(rules + "/bad.json", R"json({"rules": {".read": "data.getPriority() === null"}})json");
     auto [code, out] = runToEnd("--port 0 --data " + folderFor("other") + " --rules " + rules + "/bad.json");
     EXPECT_EQ(code, 1);
     EXPECT_NE(out.find("bad.json"), std::string::npos) << out;
@@ -310,7 +305,9 @@ TEST_F(Server, a_large_journal_is_folded_into_a_snapshot_and_both_survive_a_kill
     ASSERT_EQ(put("/Lobby5/Big/Chat/Messages/0.json", chunk, amina.token), 200);
     ASSERT_EQ(put("/Lobby5/Big/Chat/Messages/1.json", chunk, amina.token), 200);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!fs::exists(folder + "/database-1.json") && std::chrono::steady_clock::now() < deadline) {
+    // The old journal goes just after the new snapshot appears: both are waited for.
+    while ((!fs::exists(folder + "/database-1.json") || fs::exists(folder + "/journal-0.log")) &&
+           std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ASSERT_TRUE(fs::exists(folder + "/database-1.json"));
@@ -364,8 +361,11 @@ TEST_F(Server, a_thousand_open_streams_cost_no_thread_each) {
         ASSERT_EQ(::write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
         sockets.push_back(fd);
     }
-    std::string first;
-    ASSERT_TRUE(readUntil(sockets.back(), first, "event: put"));
+    // Every stream is open (its first event came) before the write.
+    for (int fd : sockets) {
+        std::string first;
+        ASSERT_TRUE(readUntil(fd, first, "event: put"));
+    }
     ASSERT_EQ(put("/Lobby5/Rome/Game/roomInfo/Name.json", "\"Rome\"", amina.token), 200);
     int heard = 0;
     for (int fd : sockets) {
@@ -375,4 +375,411 @@ TEST_F(Server, a_thousand_open_streams_cost_no_thread_each) {
     EXPECT_EQ(heard, 1000);
     EXPECT_EQ(threadsOf(db->pid()), before);
     for (int fd : sockets) ::close(fd);
+}
+
+TEST_F(Server, conditional_writes_apply_only_at_the_version_read_and_a_refused_one_leaves_no_trace) {
+    start();
+    auto amina = signIn("amina");
+    const std::string node = "/Lobby5/Rome/Game/roomInfo.json?auth=" + amina.token;
+    auto versionOf = [&](const std::string& target) {
+        auto res = http->Get(target, {{"X-Firebase-ETag", "true"}});
+        return res && res->status == 200 ? res->get_header_value("ETag") : "<no answer>";
+    };
+    auto conditional = [&](const std::string& method, const std::string& target, const std::string& body,
+                           const std::string& etag) {
+        httplib::Request req;
+        req.method = method;
+        req.path = target;
+        req.body = body;
+        req.headers = {{"if-match", etag}};
+        return http->send(req);
+    };
+
+    EXPECT_EQ(versionOf(node), "null_etag");
+    int fd = connectTo(db->port());
+    ASSERT_GE(fd, 0);
+    std::string request = "GET /Lobby5.json?auth=" + amina.token +
+                          " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/event-stream\r\n\r\n";
+    ASSERT_EQ(::write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+    std::string events;
+    ASSERT_TRUE(readUntil(fd, events, "data: {\"path\":\"/\",\"data\":null}"));
+
+    auto created = conditional("PUT", node, R"({"Name":"Rome"})", "null_etag");
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->status, 200) << created->body;
+    std::string first = versionOf(node);
+    EXPECT_NE(first, "null_etag");
+
+    // Someone else created it meanwhile: the stale "absent" is refused with what is there now.
+    struct Refusal {
+        const char* method;
+        std::string body, etag;
+    };
+    for (const auto& c : {Refusal{"PUT", R"({"Name":"Other"})", "null_etag"},
+                          Refusal{"PUT", R"({"Name":"Other"})", "0123456789abcdef0123456789abcdef"},
+                          Refusal{"DELETE", "", "\"0123456789abcdef0123456789abcdef\""}}) {
+        auto res = conditional(c.method, node, c.body, c.etag);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 412) << c.method << " " << c.etag;
+        EXPECT_EQ(res->body, R"({"Name":"Rome"})");
+        EXPECT_EQ(res->get_header_value("ETag"), first);
+    }
+    auto replaced = conditional("PUT", node, R"({"Name":"Rome","Admin":"amina"})", first);
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->status, 200);
+    // A version is a digest of the value: a quoted tag names the same one.
+    auto removed = conditional("DELETE", node, "", "\"" + versionOf(node) + "\"");
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(removed->status, 200);
+    EXPECT_EQ(get(node.substr(0, node.find('?')), amina.token), "null");
+
+    // The refusals were never streamed: the stream saw create, replace, remove and nothing else.
+    ASSERT_TRUE(readUntil(fd, events, "data: {\"path\":\"/Rome/Game/roomInfo\",\"data\":null}"));
+    EXPECT_EQ(events.find("Other"), std::string::npos) << events;
+    size_t notices = 0;
+    for (size_t at = events.find("event: put"); at != std::string::npos; at = events.find("event: put", at + 1)) ++notices;
+    EXPECT_EQ(notices, 4u) << events;
+    ::close(fd);
+    db->stop();
+    EXPECT_EQ(readAll(folder + "/journal-0.log").find("Other"), std::string::npos);
+    EXPECT_EQ(readAll(folder + "/database-1.json").find("Other"), std::string::npos);
+    start();
+
+    // Conditions change nothing in who may write.
+    auto omar = signIn("omar");
+    auto foreign = conditional("PUT", "/New_Data_Saved/" + amina.uid + ".json?auth=" + omar.token, "{}", "null_etag");
+    ASSERT_TRUE(foreign);
+    EXPECT_EQ(foreign->status, 401);
+    auto patch = conditional("PATCH", "/Lobby5/Rome.json?auth=" + omar.token, R"({"a":1})", "null_etag");
+    ASSERT_TRUE(patch);
+    EXPECT_EQ(patch->status, 400);
+}
+
+TEST_F(Server, every_answer_carries_an_http_date) {
+    start();
+    std::vector<httplib::Result> answers;
+    answers.push_back(http->Get("/chabakaData.json"));
+    answers.push_back(http->Get("/Lobby5.json"));
+    answers.push_back(http->Get("/nowhere"));
+    answers.push_back(http->Put("/Lobby5/x.json?auth=" + signIn("amina").token, "1", "application/json"));
+    std::time_t now = std::time(nullptr);
+    for (auto& res : answers) {
+        ASSERT_TRUE(res);
+        std::string date = res->get_header_value("Date");
+        std::tm parsed{};
+        const char* end = ::strptime(date.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &parsed);
+        ASSERT_TRUE(end && *end == '\0') << res->status << " Date: " << date;
+        EXPECT_LT(std::abs(static_cast<long>(::timegm(&parsed) - now)), 5L) << date;
+    }
+}
+
+TEST_F(Server, of_writers_racing_from_one_version_exactly_one_wins) {
+    start();
+    auto amina = signIn("amina");
+    const std::string node = "/Lobby5/Race/Game/player_Winer.json?auth=" + amina.token;
+    for (int round = 0; round < 5; ++round) {
+        std::string etag = "null_etag";
+        if (round > 0) etag = http->Get(node, {{"X-Firebase-ETag", "true"}})->get_header_value("ETag");
+        std::atomic<int> won{0}, refused{0};
+        std::vector<std::thread> writers;
+        for (int w = 0; w < 8; ++w) {
+            writers.emplace_back([&, w] {
+                httplib::Client client("127.0.0.1", db->port());
+                httplib::Request req;
+                req.method = "PUT";
+                req.path = node;
+                req.body = R"({"WinerName":"p)" + std::to_string(round) + "-" + std::to_string(w) + "\"}";
+                req.headers = {{"if-match", etag}};
+                auto res = client.send(req);
+                if (res && res->status == 200) ++won;
+                if (res && res->status == 412) ++refused;
+            });
+        }
+        for (auto& t : writers) t.join();
+        EXPECT_EQ(won.load(), 1) << "round " << round;
+        EXPECT_EQ(refused.load(), 7) << "round " << round;
+    }
+}
+
+TEST_F(Server, the_shipped_rules_let_players_touch_rooms_new_reports_and_their_own_backup_only) {
+    folder = folderFor("data");
+    std::string seeds = folderFor("seeds");
+    writeFile(seeds + "/root.json", R"({"chabakaData":{"level":[{"chabaka":[{"Name":"g0"}]}]},"Firebase_Controller":{"Version":12},)"
+                                    R"("Lobby5":{"Rome":{"Game":{"roomInfo":{"Name":"Rome"}}}},"Error":{"omar_1":{"Email":"o"}}})");
+    start({"--seed", seeds + "/root.json"});
+    auto amina = signIn("amina");
+    auto omar = signIn("omar");
+    struct Case {
+        const Session* who;  // nullptr: a visitor
+        const char* method;
+        std::string path, body;
+        int status;
+    };
+    const std::string mine = "/New_Data_Saved/" + amina.uid, theirs = "/New_Data_Saved/" + omar.uid;
+    const Case cases[] = {
+        {nullptr, "GET", "/chabakaData/level/0.json", "", 200},
+        {nullptr, "GET", "/Firebase_Controller.json", "", 200},
+        {&amina, "PUT", "/chabakaData/level/0.json", "{}", 401},
+        {&amina, "PATCH", "/Firebase_Controller.json", R"({"Version":13})", 401},
+        {&amina, "DELETE", "/Firebase_Controller.json", "", 401},
+        {nullptr, "GET", "/Lobby5.json", "", 401},
+        {&amina, "GET", "/Lobby5.json", "", 200},
+        {&amina, "PUT", "/Lobby5/Paris/Game/roomInfo.json", R"({"Name":"Paris"})", 200},
+        {&amina, "PATCH", "/Lobby5/Rome.json", R"({"Chat/Messages/0":"amina_hi"})", 200},
+        {&amina, "PATCH", "/Lobby5.json", R"({"Oslo/Game/roomInfo/Name":"Oslo"})", 200},
+        {&amina, "DELETE", "/Lobby5/Paris.json", "", 200},
+        {nullptr, "PUT", "/Lobby5/Paris/Game/roomInfo.json", R"({"Name":"Paris"})", 401},
+        {&amina, "PUT", "/Lobby5.json", R"({"Mine":{"Game":1}})", 401},
+        {&amina, "DELETE", "/Lobby5.json", "", 401},
+        {&amina, "PATCH", "/.json", R"({"Lobby5":null})", 401},
+        {&amina, "PUT", "/Error/amina_3_12_5.json", R"({"Email":"a"})", 200},
+        {&amina, "PATCH", "/Error.json", R"({"amina_4_1_1":{"Email":"a"}})", 200},
+        {&amina, "PUT", "/Error/omar_1.json", R"({"Email":"forged"})", 401},
+        {&amina, "PUT", "/Error/omar_1/Email.json", R"("forged")", 401},
+        {&amina, "DELETE", "/Error/omar_1.json", "", 401},
+        {&amina, "PUT", "/Error/amina_5_0_0.json", "null", 401},
+        {&amina, "DELETE", "/Error.json", "", 401},
+        {&amina, "PUT", "/Error.json", R"({"x":{"Email":"a"}})", 401},
+        {&amina, "GET", "/Error.json", "", 401},
+        {nullptr, "PUT", "/Error/visitor_1.json", R"({"Email":"v"})", 401},
+        {&amina, "PUT", mine + ".json", R"({"levelInfos":[{"chabakaInfos":[]}]})", 200},
+        {&amina, "GET", mine + ".json", "", 200},
+        {&amina, "GET", theirs + ".json", "", 401},
+        {&amina, "PUT", theirs + "/levelInfos.json", "[]", 401},
+        {&amina, "DELETE", theirs + ".json", "", 401},
+        {&amina, "GET", "/New_Data_Saved.json", "", 401},
+        {&amina, "PUT", "/Elsewhere.json", "1", 401},
+    };
+    for (const auto& c : cases) {
+        httplib::Request req;
+        req.method = c.method;
+        req.path = c.path + (c.who ? "?auth=" + c.who->token : "");
+        req.body = c.body;
+        auto res = http->send(req);
+        ASSERT_TRUE(res) << c.method << " " << c.path;
+        EXPECT_EQ(res->status, c.status) << (c.who ? c.who->uid : "visitor") << " " << c.method << " " << c.path << " "
+                                         << c.body << " -> " << res->body;
+    }
+    EXPECT_EQ(get("/Error/omar_1/Email.json"), "<401>");
+    auto lobby = Json::parse(get("/Lobby5.json", amina.token));
+    EXPECT_TRUE(lobby.contains("Rome") && lobby.contains("Oslo") && !lobby.contains("Paris")) << lobby.dump();
+
+    // A stream is a read like any other.
+    int fd = connectTo(db->port());
+    ASSERT_GE(fd, 0);
+    std::string request = "GET " + theirs + ".json?auth=" + amina.token +
+                          " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/event-stream\r\n\r\n";
+    ASSERT_EQ(::write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+    std::string got;
+    EXPECT_TRUE(readUntil(fd, got, "Permission denied"));
+    EXPECT_EQ(got.rfind("HTTP/1.1 401", 0), 0u) << got;
+    ::close(fd);
+}
+
+TEST_F(Server, nothing_deeper_than_a_snapshot_can_hold_is_taken_and_the_deepest_allowed_survives_a_restart) {
+    start();
+    auto amina = signIn("amina");
+    const std::string backup = "/New_Data_Saved/" + amina.uid;  // 2 keys
+    auto keys = [](int from, int count) {
+        std::string out;
+        for (int i = from; i < from + count; ++i) out += (out.empty() ? "" : "/") + std::string("k") + std::to_string(i);
+        return out;
+    };
+    auto nested = [](int levels) {
+        std::string out = "1";
+        for (int i = 0; i < levels; ++i) out = R"({"n":)" + out + "}";
+        return out;
+    };
+    struct Case {
+        const char* label;
+        const char* method;
+        std::string target, body;
+        int status;
+    };
+    const Case cases[] = {
+        {"a key 40 levels deep inside a PATCH", "PATCH", backup + ".json", R"({")" + keys(0, 40) + R"(":1})", 400},
+        {"a PATCH key one level too deep", "PATCH", backup + ".json", R"({")" + keys(0, 31) + R"(":1})", 400},
+        {"a PATCH value one level too deep", "PATCH", backup + ".json", R"({")" + keys(0, 29) + R"(":)" + nested(2) + "}", 400},
+        {"a URL one level too deep", "PUT", backup + "/" + keys(0, 31) + ".json", "1", 400},
+        {"a URL one level too deep, read", "GET", backup + "/" + keys(0, 31) + ".json", "", 400},
+        {"a value one level too deep", "PUT", backup + "/" + keys(0, 20) + ".json", nested(11), 400},
+        {"the deepest PATCH key", "PATCH", backup + ".json", R"({")" + keys(0, 30) + R"(":"deepest"})", 200},
+        {"the deepest nesting", "PUT", backup + "/b.json", nested(29), 200},
+    };
+    for (const auto& c : cases) {
+        httplib::Request req;
+        req.method = c.method;
+        req.path = c.target + "?auth=" + amina.token;
+        req.body = c.body;
+        auto res = http->send(req);
+        ASSERT_TRUE(res) << c.label;
+        EXPECT_EQ(res->status, c.status) << c.label << " -> " << res->body;
+    }
+    std::string before = get(backup + ".json", amina.token);
+    ASSERT_NE(before.find("deepest"), std::string::npos);
+    // A clean stop writes a snapshot of all of it; the server must load it again.
+    restart(false);
+    EXPECT_TRUE(fs::exists(folder + "/database-1.json"));
+    EXPECT_EQ(get(backup + ".json", amina.token), before);
+    restart(true);
+    EXPECT_EQ(get(backup + ".json", amina.token), before);
+}
+
+TEST_F(Server, a_write_the_disk_refuses_is_answered_500_and_never_seen) {
+    folder = folderFor("data");
+    db = std::make_unique<SahmDb>(folder);
+    db->limitFileSize(64 << 10);
+    ASSERT_TRUE(db->start()) << readAll(db->logFile());
+    http = std::make_unique<httplib::Client>("127.0.0.1", db->port());
+    auto amina = signIn("amina");
+    const std::string node = "/Lobby5/Full/Game/roomInfo/Name.json";
+    int fd = connectTo(db->port());
+    ASSERT_GE(fd, 0);
+    std::string request = "GET " + node + "?auth=" + amina.token +
+                          " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/event-stream\r\n\r\n";
+    ASSERT_EQ(::write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+    std::string events;
+    ASSERT_TRUE(readUntil(fd, events, "event: put"));
+
+    // One node written over and over: the journal fills, the tree stays small.
+    auto valueOf = [](int i) { return "\"v" + std::to_string(i) + "-" + std::string(2000, 'x') + "\""; };
+    int saved = -1, refused = -1;
+    for (int i = 0; i < 200 && refused < 0; ++i) {
+        int status = put(node, valueOf(i), amina.token);
+        if (status == 200) saved = i;
+        else if (status == 500) refused = i;
+        else FAIL() << "status " << status;
+    }
+    ASSERT_GE(saved, 0);
+    ASSERT_GT(refused, saved) << "the disk never filled";
+    EXPECT_EQ(get(node, amina.token), valueOf(saved));
+    EXPECT_EQ(put("/Lobby5/Other/Game/roomInfo/Name.json", "\"more" + std::string(3000, 'y') + "\"", amina.token), 500);
+    EXPECT_EQ(get("/Lobby5/Other.json", amina.token), "null");
+    // Writes that reshape the tree, refused together: the tree is as it was.
+    const std::string room = "/Lobby5/" + std::string(60, 'R');
+    for (int size = 2000; size > 0; size /= 2) put(node, "\"" + std::string(static_cast<size_t>(size), 's') + "\"", amina.token);
+    std::string before = get("/Lobby5.json", amina.token);
+    struct Refused {
+        const char* method;
+        std::string path, body;
+    };
+    const Refused reshaping[] = {
+        {"PUT", "/Lobby5/Full/Game/roomInfo/Name/inner.json", "1"},
+        {"PATCH", "/Lobby5/Full/Game.json", R"({"roomInfo/Name/x":1,"fresh/a":2})"},
+        {"PUT", room + "/a/b.json", "1"},
+        {"DELETE", "/Lobby5/Full/Game/roomInfo.json", ""},
+        {"PATCH", room + ".json", R"({"a":1})"},
+        {"PUT", "/Lobby5/Full/Game/roomInfo.json", R"({"Name":"replaced"})"},
+    };
+    std::vector<std::thread> writers;
+    std::atomic<int> failures{0};
+    for (const auto& w : reshaping) {
+        writers.emplace_back([&, w] {
+            httplib::Client client("127.0.0.1", db->port());
+            httplib::Request req;
+            req.method = w.method;
+            req.path = w.path + "?auth=" + amina.token;
+            req.body = w.body;
+            auto res = client.send(req);
+            if (res && res->status == 500) ++failures;
+        });
+    }
+    for (auto& t : writers) t.join();
+    EXPECT_EQ(failures.load(), 6);
+    EXPECT_EQ(get("/Lobby5.json", amina.token), before);
+
+    std::string lastSaved = "\"data\":\"v" + std::to_string(saved) + "-";
+    ASSERT_TRUE(readUntil(fd, events, lastSaved));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    readUntil(fd, events, "never", std::chrono::milliseconds(100));
+    EXPECT_EQ(events.find("\"data\":\"v" + std::to_string(refused) + "-"), std::string::npos);
+    EXPECT_EQ(events.find("more"), std::string::npos);
+    ::close(fd);
+
+    // The snapshot of a clean stop holds what was saved, and only that.
+    ASSERT_EQ(db->stop(), 0) << readAll(db->logFile());
+    EXPECT_NE(readAll(db->logFile()).find("cannot write the journal"), std::string::npos);
+    db->limitFileSize(0);
+    ASSERT_TRUE(db->start()) << readAll(db->logFile());
+    http = std::make_unique<httplib::Client>("127.0.0.1", db->port());
+    EXPECT_EQ(get("/Lobby5.json", amina.token), before);
+    EXPECT_EQ(get("/Lobby5/Other.json", amina.token), "null");
+    EXPECT_EQ(put(node, "\"after\"", amina.token), 200);
+}
+
+TEST_F(Server, leftovers_of_a_stop_mid_snapshot_are_removed_at_start_and_the_threshold_is_an_option) {
+    folder = folderFor("data");
+    fs::create_directories(folder);
+    writeFile(folder + "/database-3.json.tmp-AbC123", std::string(4096, 'x'));
+    writeFile(folder + "/auth-secret.tmp-Q1w2E3", "half");
+    writeFile(folder + "/notes.tmp-keepme", "not the server's");
+    start({"--snapshot-after", "1"});
+    EXPECT_FALSE(fs::exists(folder + "/database-3.json.tmp-AbC123"));
+    EXPECT_FALSE(fs::exists(folder + "/auth-secret.tmp-Q1w2E3"));
+    EXPECT_TRUE(fs::exists(folder + "/notes.tmp-keepme"));
+    EXPECT_NE(readAll(db->logFile()).find("removed " + folder + "/database-3.json.tmp-AbC123"), std::string::npos);
+
+    auto amina = signIn("amina");
+    ASSERT_EQ(put("/Lobby5/Big/Chat/Messages/0.json", "\"" + std::string(1200u << 10, 'c') + "\"", amina.token), 200);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fs::exists(folder + "/database-1.json") && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(fs::exists(folder + "/database-1.json"));
+    for (const char* bad : {"--snapshot-after 0", "--stream-memory x"}) {
+        EXPECT_EQ(runToEnd(bad).first, 2) << bad;
+    }
+}
+
+TEST_F(Server, stalled_readers_are_cut_off_once_all_streams_together_hold_too_much) {
+    start({"--stream-memory", "8"});
+    auto amina = signIn("amina");
+    std::string request = "GET /Lobby5/Flood.json?auth=" + amina.token +
+                          " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/event-stream\r\n\r\n";
+    auto open = [&] {
+        int fd = connectTo(db->port());
+        EXPECT_EQ(::write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+        return fd;
+    };
+    std::vector<int> stalled;
+    for (int i = 0; i < 8; ++i) stalled.push_back(open());
+    // One reader that keeps up must keep its stream.
+    int live = open();
+    std::atomic<bool> done{false};
+    std::atomic<size_t> heard{0};
+    std::thread reader([&] {
+        char buffer[65536];
+        while (!done) {
+            pollfd p{live, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            ssize_t n = ::read(live, buffer, sizeof buffer);
+            if (n <= 0) break;
+            heard += static_cast<size_t>(n);
+        }
+    });
+    std::string chunk = "\"" + std::string(512u << 10, 'f') + "\"";
+    // 40 MB owed to each: more than the kernel's socket buffers take in.
+    for (int i = 0; i < 80; ++i) ASSERT_EQ(put("/Lobby5/Flood/Chat/Messages/" + std::to_string(i) + ".json", chunk, amina.token), 200);
+    // Every stalled stream was closed: draining it ends in an end of file.
+    for (int fd : stalled) {
+        bool ended = false;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        char buffer[65536];
+        while (!ended && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            ended = ::read(fd, buffer, sizeof buffer) <= 0;
+        }
+        EXPECT_TRUE(ended);
+        ::close(fd);
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (heard < 80u * (512u << 10) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_GE(heard.load(), 80u * (512u << 10));
+    done = true;
+    reader.join();
+    ::close(live);
+    EXPECT_NE(readAll(db->logFile()).find("closing a slow one"), std::string::npos);
 }

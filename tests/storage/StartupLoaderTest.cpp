@@ -1,4 +1,5 @@
 #include "storage/DataSaved_Loader.h"
+#include "storage/ProgressPadding.h"
 
 #include "platform/engine/Log.h"
 #include "platform/net/TestServer.h"
@@ -224,23 +225,69 @@ TEST_F(StartupLoader, a_stuck_step_shows_a_message_and_a_retry_takes_it_again) {
     }
 }
 
-TEST_F(StartupLoader, an_unusable_progress_file_stops_the_loader_and_stays_on_the_phone) {
+TEST_F(StartupLoader, an_unreadable_progress_file_is_kept_aside_and_the_player_chooses_how_to_go_on) {
     files::atomicWrite(catalogueFile(), toJson(catalogueOf({3, 4})));
-    for (const std::string& broken : {std::string("{\"levelInfos\":[]}"), std::string("{\"levelInfos\":[{\"chab")}) {
-        SCOPED_TRACE(broken);
-        files::atomicWrite(progressFile(), broken);
+    // Two grids started, the file cut short inside the second level: the first survives.
+    PlayerData twoStarted = played(0, 1, "ب");
+    twoStarted.levelInfos[0].chabakaInfos[3].CharactersSaved = std::vector<std::string>{"ج", ""};
+    twoStarted.levelInfos[1].chabakaInfos[2].CharactersSaved = std::vector<std::string>{"د"};
+    const std::string whole = toJson(twoStarted);
+    const std::string cut = whole.substr(0, whole.find("\"د\"") - 3);
+    PlayerData firstLevel = twoStarted;
+    firstLevel.levelInfos[1].chabakaInfos.resize(2);
+
+    const std::string keepButton = std::string(loadingPanel) + "ProgressChoice/Card/KeepReadButton";
+    const std::string blankButton = std::string(loadingPanel) + "ProgressChoice/Card/BlankButton";
+    struct Case {
+        const char* what;
+        std::string content;
+        bool keepRead;  // take what could be read, else a blank progress
+        std::optional<PlayerData> readable;
+    } cases[] = {
+        {"no level, blank progress", "{\"levelInfos\":[]}", false, std::nullopt},
+        {"cut at the start, blank progress", "{\"levelInfos\":[{\"chab", false, std::nullopt},
+        {"cut short, what could be read", cut, true, firstLevel},
+        {"cut short, blank progress all the same", cut, false, firstLevel},
+        {"garbage in the middle", whole.substr(0, whole.find("\"د\"")) + "\x01\x02" + whole.substr(whole.find("\"د\"")),
+         true, firstLevel},
+    };
+    int asideCopies = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        files::atomicWrite(progressFile(), c.content);
         launch();
         choose(Persistent::Play_Method::Without_Internet);
-        ASSERT_TRUE(stopsWith("Error To Reading Progress!!!"));
-        EXPECT_TRUE(retryShown());
-        EXPECT_EQ(files::readFile(progressFile()), broken);
+        ASSERT_TRUE(runUntil([&] { return loader().choosingProgress(); }));
+        EXPECT_EQ(info(), "Error To Reading Progress!!!");
+        EXPECT_FALSE(retryShown());
+        EXPECT_TRUE(find(std::string(loadingPanel) + "ProgressChoice").activeInHierarchy());
+        EXPECT_EQ(find(keepButton).activeInHierarchy(), c.readable.has_value());
+        // Nothing is written while the player decides; the bytes are also kept aside.
+        frames(10);
+        EXPECT_FALSE(inGame());
+        EXPECT_EQ(files::readFile(progressFile()), c.content);
+        ASSERT_FALSE(loader().progressKeptAside().empty());
+        EXPECT_EQ(files::readFile(loader().progressKeptAside()), c.content);
+        EXPECT_TRUE(loader().progressKeptAside().rfind(progressFile() + ".broken", 0) == 0);
 
-        // The player puts a good file back (or another program repairs it) and retries.
-        files::atomicWrite(progressFile(), toJson(played(1, 0, "د")));
-        ASSERT_TRUE(tap(std::string(loadingPanel) + "RetryButton"));
+        ASSERT_TRUE(tap(c.keepRead ? keepButton : blankButton));
         ASSERT_TRUE(runUntil([&] { return inGame(); })) << info();
-        EXPECT_EQ(toJson(state().playerData), toJson(played(1, 0, "د")));
+        PlayerData expected = c.keepRead ? *c.readable : progressOf({5, 5});
+        padProgress(expected, catalogueOf({3, 4}));
+        EXPECT_EQ(toJson(state().playerData), toJson(expected));
+        settle();
+        auto saved = files::readFile(progressFile());
+        ASSERT_TRUE(saved);
+        PlayerData onDisk;
+        ASSERT_TRUE(fromJson(*saved, onDisk));
+        padProgress(onDisk, catalogueOf({3, 4}));
+        EXPECT_EQ(toJson(onDisk), toJson(expected));
+        // The same damaged bytes a second time share one copy kept aside.
+        asideCopies = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+            asideCopies += entry.path().filename().string().rfind("CharactersSaved2.json.broken", 0) == 0;
     }
+    EXPECT_EQ(asideCopies, 4);  // four different damaged files
 }
 
 TEST_F(StartupLoader, a_catalogue_without_levels_is_never_taken_or_saved) {

@@ -5,11 +5,15 @@
 #include "platform/engine/Clock.h"
 #include "platform/engine/Log.h"
 #include "platform/net/TestServer.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <filesystem>
+#include <map>
+#include <mutex>
 
 using namespace sahm;
 using namespace sahm::auth;
@@ -22,7 +26,8 @@ namespace {
 
 const std::string serverSecret = "the LAN server's secret, 32 bytes";
 
-// The endpoint as sahm-db serves it, built on the same authority.
+// The endpoint as sahm-db serves it, built on the same authority: an e-mail's
+// first sign-in is answered with a new profile secret, every later one must present it.
 class FakeLanServer {
 public:
     FakeLanServer() {
@@ -31,25 +36,44 @@ public:
             auto body = nlohmann::json::parse(req.body, nullptr, false);
             std::string name = body.is_object() ? body.value("displayName", "") : "";
             std::string email = body.is_object() ? body.value("email", "") : "";
+            std::string presented = body.is_object() ? body.value(profileSecretField, "") : "";
             if (std::string_view problem = profileProblem(name, email); !problem.empty() || refuseAll) {
                 res.status = 400;
                 res.set_content(nlohmann::json{{"error", {{"code", 400}, {"message", refuseAll ? "CLOSED" : problem}}}}.dump(),
                                 "application/json");
                 return;
             }
+            std::lock_guard lock(mutex);
+            std::string& secret = secrets[normalizeEmail(email)];
+            bool minted = secret.empty();
+            if (minted) {
+                secret = "secret-" + std::to_string(++minting);
+            } else if (presented != secret) {
+                res.status = 403;
+                res.set_content(R"({"error":"This e-mail's profile belongs to another device"})", "application/json");
+                return;
+            }
             User user = authority.signIn(name, email, minutes(20));
-            res.set_content(nlohmann::json{{"localId", user.id}, {"displayName", user.displayName},
-                                           {"email", user.email}, {"photoUrl", ""},
-                                           {"idToken", user.idToken}, {"expiresIn", "1200"}}
-                                .dump(),
-                            "application/json");
+            nlohmann::json answer{{"localId", user.id},       {"displayName", user.displayName}, {"email", user.email},
+                                  {"photoUrl", ""},           {"idToken", user.idToken},         {"expiresIn", "1200"}};
+            if (minted) answer[profileSecretField] = secret;
+            res.set_content(answer.dump(), "application/json");
         });
         server.start();
+    }
+
+    // What the server's owner does with sahm-db reset-profile.
+    void reset(const std::string& email) {
+        std::lock_guard lock(mutex);
+        secrets.erase(email);
     }
 
     LocalProfileAuthority authority{serverSecret};
     std::atomic<int> requests{0};
     std::atomic<bool> refuseAll{false};
+    std::mutex mutex;
+    std::map<std::string, std::string> secrets;
+    int minting = 0;
     TestServer server;
 };
 
@@ -68,6 +92,10 @@ protected:
         return result.value_or(AuthResult{});
     }
 
+    // The data folders of two devices.
+    std::string secretsFile(const std::string& device) const { return folder.file(device + "-lan_profiles.json"); }
+
+    test::TempFolder folder;
     std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>();
     // Declared before the client, so the client's kept-alive connections close first.
     FakeLanServer lan;
@@ -75,7 +103,7 @@ protected:
 };
 
 TEST_F(LocalProfiles, the_lan_server_signs_a_profile_that_it_can_verify_later) {
-    LanProfileAuth auth(lan.server.url("/"), client);
+    LanProfileAuth auth(lan.server.url("/"), secretsFile("this"), client);
     AuthResult first = signIn(auth, "Amina", "Amina@Example.org");
     ASSERT_TRUE(first.ok()) << first.error->message;
     EXPECT_EQ(first.user->email, "amina@example.org");
@@ -91,7 +119,7 @@ TEST_F(LocalProfiles, the_lan_server_signs_a_profile_that_it_can_verify_later) {
 }
 
 TEST_F(LocalProfiles, the_lan_client_reports_refusals_and_a_missing_server) {
-    LanProfileAuth auth(lan.server.url(), client);
+    LanProfileAuth auth(lan.server.url(), secretsFile("this"), client);
 
     AuthResult badEmail = signIn(auth, "Amina", "not-an-address");
     ASSERT_TRUE(badEmail.error);
@@ -105,10 +133,60 @@ TEST_F(LocalProfiles, the_lan_client_reports_refusals_and_a_missing_server) {
     EXPECT_EQ(closed.error->code, 400);
     EXPECT_EQ(closed.error->message, "CLOSED");
 
-    LanProfileAuth offline(closedAddress(), client);
+    LanProfileAuth offline(closedAddress(), secretsFile("this"), client);
     EXPECT_EQ(signIn(offline, "Amina", "amina@example.org").error->kind, AuthError::Kind::Network);
-    LanProfileAuth unset("", client);
+    LanProfileAuth unset("", secretsFile("this"), client);
     EXPECT_EQ(signIn(unset, "Amina", "amina@example.org").error->kind, AuthError::Kind::NotConfigured);
+}
+
+TEST_F(LocalProfiles, a_lan_profile_is_kept_by_the_device_that_made_it) {
+    namespace fs = std::filesystem;
+    LanProfileAuth here(lan.server.url(), secretsFile("this"), client);
+    LanProfileAuth there(lan.server.url(), secretsFile("other"), client);
+
+    LogCapture log;
+    AuthResult first = signIn(here, "Amina", " Amina@Example.org ");
+    ASSERT_TRUE(first.ok()) << first.error->message;
+    auto kept = files::readFile(secretsFile("this"));
+    ASSERT_TRUE(kept);
+    EXPECT_NE(kept->find("secret-1"), std::string::npos);
+    EXPECT_EQ(fs::status(secretsFile("this")).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    AuthResult again = signIn(here, "Amina", "amina@example.org");
+    ASSERT_TRUE(again.ok()) << again.error->message;
+    EXPECT_EQ(again.user->id, first.user->id);
+
+    AuthResult stranger = signIn(there, "Amina", "amina@example.org");
+    ASSERT_TRUE(stranger.error);
+    EXPECT_EQ(stranger.error->kind, AuthError::Kind::Service);
+    EXPECT_EQ(stranger.error->code, 403);
+    EXPECT_EQ(stranger.error->message, "This e-mail's profile belongs to another device");
+    EXPECT_FALSE(files::exists(secretsFile("other")));
+
+    // After the owner's reset the next device to sign in holds the profile, with the same id.
+    lan.reset("amina@example.org");
+    AuthResult moved = signIn(there, "Amina", "amina@example.org");
+    ASSERT_TRUE(moved.ok()) << moved.error->message;
+    EXPECT_EQ(moved.user->id, first.user->id);
+    EXPECT_EQ(signIn(here, "Amina", "amina@example.org").error->code, 403);
+    EXPECT_TRUE(signIn(there, "Amina", "amina@example.org").ok());
+
+    // A second profile on the same device joins the first in its file.
+    ASSERT_TRUE(signIn(here, "Omar", "omar@example.org").ok());
+    EXPECT_TRUE(signIn(here, "Omar", "omar@example.org").ok());
+    for (const auto& line : log.lines()) EXPECT_EQ(line.text.find("secret-"), std::string::npos) << line.text;
+}
+
+TEST_F(LocalProfiles, a_damaged_secrets_file_is_kept_and_no_profile_is_made_beside_it) {
+    for (const char* damaged : {"{\"servers\": {\"http://x\": {\"a@b.c\": 7}}}", "{\"servers\": [", "[]", "{}"}) {
+        SCOPED_TRACE(damaged);
+        ASSERT_TRUE(files::atomicWrite(secretsFile("this"), damaged));
+        LanProfileAuth auth(lan.server.url(), secretsFile("this"), client);
+        AuthResult refused = signIn(auth, "Amina", "amina@example.org");
+        ASSERT_TRUE(refused.error);
+        EXPECT_EQ(refused.error->kind, AuthError::Kind::NotConfigured);
+        EXPECT_EQ(files::readFile(secretsFile("this")), damaged);
+    }
+    EXPECT_EQ(lan.requests.load(), 0) << "no secret is asked for that could not be kept";
 }
 
 TEST_F(LocalProfiles, offline_profiles_are_signed_in_process_and_checked_like_the_servers) {

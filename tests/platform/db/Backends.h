@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -151,11 +152,10 @@ public:
     }
 
     Player signIn(const std::string& name) override {
-        auto answer = db::Json::parse(httpPost(server_.url() + "/auth/local",
-                                               R"({"displayName":")" + name + R"(","email":")" + name + "@example.org\"}"),
-                                      nullptr, false);
+        auto answer = db::Json::parse(httpPost(server_.url() + "/auth/local", signInBody(name)), nullptr, false);
         Player player{db::RestDatabase::create(options(server_.url())), "", ""};
         if (!answer.is_object() || !answer.contains("idToken")) return player;
+        if (answer.contains("profileSecret")) secrets_[name] = answer["profileSecret"];
         player.uid = answer["localId"];
         player.token = answer["idToken"];
         db::AuthToken token{player.uid, player.token,
@@ -173,7 +173,15 @@ public:
 
     SahmDb& server() { return server_; }
 
+    // A sign-in as one device makes it: with the profile's secret once the server has handed it over.
+    std::string signInBody(const std::string& name) const {
+        db::Json body = {{"displayName", name}, {"email", name + "@example.org"}};
+        if (auto kept = secrets_.find(name); kept != secrets_.end()) body["profileSecret"] = kept->second;
+        return db::dump(body);
+    }
+
 private:
+    std::map<std::string, std::string> secrets_;
     TempFolder folder_;
     SahmDb server_;
     bool ready_ = false;

@@ -305,5 +305,268 @@ TEST_P(Contract, no_token_reaches_the_log) {
     }
 }
 
+namespace {
+
+db::VersionedRead versionedNow(const db::Reference& ref) {
+    std::optional<db::VersionedRead> result;
+    ref.getVersioned([&](const db::VersionedRead& r) { result = r; });
+    if (!pumpUntil([&] { return result.has_value(); })) return db::VersionedRead{false, {}, {}, "no completion"};
+    return *result;
+}
+
+db::ConditionalResult setIfNow(const db::Reference& ref, std::string_view version, std::string_view json) {
+    std::optional<db::ConditionalResult> result;
+    ref.setJsonIf(version, json, [&](const db::ConditionalResult& r) { result = r; });
+    if (!pumpUntil([&] { return result.has_value(); })) return db::ConditionalResult{db::Commit::Failed, {}, {}, "no completion"};
+    return *result;
+}
+
+db::ConditionalResult removeIfNow(const db::Reference& ref, std::string_view version) {
+    std::optional<db::ConditionalResult> result;
+    ref.removeIf(version, [&](const db::ConditionalResult& r) { result = r; });
+    if (!pumpUntil([&] { return result.has_value(); })) return db::ConditionalResult{db::Commit::Failed, {}, {}, "no completion"};
+    return *result;
+}
+
+db::TransactionResult transactionNow(const db::Reference& ref, db::TransactionUpdate update, int maxAttempts = 50) {
+    std::optional<db::TransactionResult> result;
+    ref.transaction(std::move(update), [&](const db::TransactionResult& r) { result = r; }, maxAttempts);
+    if (!pumpUntil([&] { return result.has_value(); }, std::chrono::seconds(60))) return {};
+    return *result;
+}
+
+// Adds one to a counter node (absent counts as 0).
+std::optional<std::string> increment(const db::Snapshot& current) {
+    auto value = Json::parse(current.json, nullptr, false);
+    long long n = value.is_number_integer() ? value.get<long long>() : 0;
+    return std::to_string(n + 1);
+}
+
+}  // namespace
+
+// Every backend names versions: a probe that fails says why at once.
+#define REQUIRE_VERSIONS()                                \
+    do {                                                  \
+        auto probe = versionedNow(lobby(amina));          \
+        ASSERT_TRUE(probe.ok) << probe.error;             \
+    } while (false)
+
+TEST_P(Contract, create_only_writes_let_exactly_one_creator_through) {
+    REQUIRE_VERSIONS();
+    auto room = lobby(amina).child("Rome");
+    auto absent = versionedNow(room);
+    ASSERT_TRUE(absent.ok) << absent.error;
+    EXPECT_FALSE(absent.snapshot.exists);
+    EXPECT_EQ(absent.snapshot.json, "null");
+    EXPECT_EQ(absent.version, db::absentVersion);
+
+    Heard heard;
+    auto sub = lobby(omar).child("Rome").onValue(heard.notice());
+    ASSERT_TRUE(pumpUntil([&] { return heard.values.size() == 1; }));
+
+    std::string first = std::string(R"({"Game":)") + roomOf("Rome") + "}";
+    auto created = setIfNow(room, db::absentVersion, first);
+    ASSERT_EQ(created.status, db::Commit::Committed) << created.error;
+    EXPECT_EQ(Json::parse(created.current.json), Json::parse(first));
+    EXPECT_NE(created.version, db::absentVersion);
+    // A server may leave the new version unnamed on success; the next read names it.
+    if (created.version.empty()) created.version = versionedNow(room).version;
+
+    auto second = setIfNow(lobby(omar).child("Rome"), db::absentVersion, R"({"Game":{"roomInfo":{"Name":"Rome","Admin":"omar"}}})");
+    ASSERT_EQ(second.status, db::Commit::Conflict) << second.error;
+    EXPECT_TRUE(second.current.exists);
+    EXPECT_EQ(second.current.key, "Rome");
+    EXPECT_EQ(Json::parse(second.current.json), Json::parse(first));
+    EXPECT_EQ(second.version, created.version);
+
+    auto present = versionedNow(room);
+    ASSERT_TRUE(present.ok);
+    EXPECT_EQ(present.version, created.version);
+    EXPECT_EQ(Json::parse(present.snapshot.json), Json::parse(first));
+    pumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(heard.values.size(), 2u) << "the refused creation must notify nobody";
+}
+
+TEST_P(Contract, a_stale_version_changes_nothing_and_the_current_one_commits) {
+    REQUIRE_VERSIONS();
+    struct Case {
+        const char* name;
+        bool remove;
+    };
+    for (const Case c : {Case{"replace", false}, Case{"remove", true}}) {
+        SCOPED_TRACE(c.name);
+        auto node = lobby(amina).child(c.name).child("Chat");
+        ASSERT_TRUE(writeNow([&](db::WriteDone d) { node.setJson(R"({"Messages":["amina_hi"]})", d); }).ok);
+        auto seen = versionedNow(node);
+        ASSERT_TRUE(seen.ok);
+        ASSERT_TRUE(writeNow([&](db::WriteDone d) { lobby(omar).child(c.name).child("Chat").setJson(R"({"Messages":["amina_hi","omar_yo"]})", d); }).ok);
+
+        Heard heard;
+        auto sub = node.onValue(heard.notice());
+        ASSERT_TRUE(pumpUntil([&] { return heard.values.size() == 1; }));
+        auto stale = c.remove ? removeIfNow(node, seen.version) : setIfNow(node, seen.version, R"({"Messages":["amina_hi","amina_x"]})");
+        ASSERT_EQ(stale.status, db::Commit::Conflict) << stale.error;
+        EXPECT_EQ(stale.current.json, R"({"Messages":["amina_hi","omar_yo"]})");
+        EXPECT_NE(stale.version, seen.version);
+        EXPECT_EQ(getNow(node).snapshot.json, R"({"Messages":["amina_hi","omar_yo"]})");
+        pumpFor(std::chrono::milliseconds(100));
+        EXPECT_EQ(heard.values.size(), 1u) << "a refused write must notify nobody";
+
+        auto fresh = c.remove ? removeIfNow(node, stale.version)
+                              : setIfNow(node, stale.version, R"({"Messages":["amina_hi","omar_yo","amina_x"]})");
+        ASSERT_EQ(fresh.status, db::Commit::Committed) << fresh.error;
+        std::string expected = c.remove ? "null" : R"({"Messages":["amina_hi","omar_yo","amina_x"]})";
+        EXPECT_EQ(fresh.current.json, expected);
+        ASSERT_TRUE(pumpUntil([&] { return heard.values.size() == 2; }));
+        EXPECT_EQ(heard.values[1], expected);
+        auto after = versionedNow(node);
+        EXPECT_EQ(after.snapshot.json, expected);
+        if (!fresh.version.empty()) {
+            EXPECT_EQ(after.version, c.remove ? std::string(db::absentVersion) : fresh.version);
+        }
+        EXPECT_NE(after.version, stale.version);
+    }
+}
+
+TEST_P(Contract, an_equal_value_written_back_keeps_its_version) {
+    REQUIRE_VERSIONS();
+    auto node = lobby(amina).child("Oslo").child("Game");
+    ASSERT_TRUE(writeNow([&](db::WriteDone d) { node.setJson(roomOf("Oslo"), d); }).ok);
+    auto before = versionedNow(node);
+    ASSERT_TRUE(before.ok);
+    ASSERT_TRUE(writeNow([&](db::WriteDone d) { node.setJson(roomOf("Oslo"), d); }).ok);
+    EXPECT_EQ(versionedNow(node).version, before.version);
+    auto again = setIfNow(node, before.version, roomOf("Oslo"));
+    ASSERT_EQ(again.status, db::Commit::Committed) << again.error;
+    EXPECT_EQ(versionedNow(node).version, before.version);
+    // A different value is a different version.
+    ASSERT_TRUE(writeNow([&](db::WriteDone d) { node.child("roomInfo").child("playersCount").setInt(2, d); }).ok);
+    EXPECT_NE(versionedNow(node).version, before.version);
+}
+
+TEST_P(Contract, conditional_writes_are_checked_like_plain_ones) {
+    REQUIRE_VERSIONS();
+    LogCapture log;
+    auto bad = [](const db::ConditionalResult& r) { return r.status == db::Commit::Failed && !r.error.empty(); };
+    EXPECT_TRUE(bad(setIfNow(lobby(amina).child("a.b"), db::absentVersion, "1")));
+    EXPECT_TRUE(bad(setIfNow(lobby(amina).child("R"), db::absentVersion, R"({"x/y":1})")));
+    EXPECT_TRUE(bad(setIfNow(lobby(amina).child("R"), db::absentVersion, "{not json")));
+    EXPECT_TRUE(bad(removeIfNow(lobby(amina).child(""), db::absentVersion)));
+    // Another player's backup stays closed to conditional writes as well.
+    EXPECT_TRUE(bad(setIfNow(omar.db->root().child("New_Data_Saved").child(amina.uid), db::absentVersion, R"({"levelInfos":[]})")));
+    EXPECT_TRUE(log.contains("refused"));
+    EXPECT_FALSE(getNow(lobby(amina)).snapshot.exists);
+
+    // A report nobody may read is never shown through a conflict either.
+    auto report = amina.db->at("Error/amina_3_12_5");
+    ASSERT_EQ(setIfNow(report, db::absentVersion, R"({"Email":"a@example.org"})").status, db::Commit::Committed);
+    auto again = setIfNow(omar.db->at("Error/amina_3_12_5"), db::absentVersion, R"({"Email":"o@example.org"})");
+    EXPECT_EQ(again.status, db::Commit::Failed);
+    EXPECT_EQ(again.current.json.find("a@example.org"), std::string::npos) << again.current.json;
+}
+
+TEST_P(Contract, transactions_from_many_clients_lose_no_update) {
+    REQUIRE_VERSIONS();
+    std::vector<Player> players;
+    for (int i = 0; i < 30; ++i) players.push_back(backend->signIn("p" + std::to_string(i)));
+    int committed = 0;
+    for (auto& p : players) {
+        lobby(p).child("Count").child("Game").child("roomInfo").child("playersCount").transaction(increment, [&](const db::TransactionResult& r) {
+            EXPECT_TRUE(r.committed()) << r.error;
+            ++committed;
+        });
+    }
+    ASSERT_TRUE(pumpUntil([&] { return committed == 30; }, std::chrono::seconds(60)));
+    EXPECT_EQ(getNow(lobby(amina).child("Count").child("Game").child("roomInfo").child("playersCount")).snapshot.json, "30");
+
+    // Two players appending 50 messages each, every send as soon as the last one ended.
+    auto messages = [](const Player& p) { return p.db->at("Lobby5/Chat/Chat/Messages"); };
+    struct Sender {
+        Player player;
+        std::string name;
+        int sent = 0;
+        std::function<void()> next;
+    };
+    Sender senders[2] = {{amina, "amina", 0, {}}, {omar, "omar", 0, {}}};
+    for (auto& s : senders) {
+        s.next = [&s, &messages] {
+            if (s.sent == 50) return;
+            std::string text = s.name + "_" + std::to_string(s.sent);
+            messages(s.player).transaction(
+                [text](const db::Snapshot& current) -> std::optional<std::string> {
+                    auto list = Json::parse(current.json, nullptr, false);
+                    if (!list.is_array()) list = Json::array();
+                    list.push_back(text);
+                    return list.dump();
+                },
+                [&s](const db::TransactionResult& r) {
+                    EXPECT_TRUE(r.committed()) << r.error;
+                    ++s.sent;
+                    s.next();
+                });
+        };
+    }
+    for (auto& s : senders) s.next();
+    ASSERT_TRUE(pumpUntil([&] { return senders[0].sent == 50 && senders[1].sent == 50; }, std::chrono::seconds(60)));
+    Json list = Json::parse(getNow(messages(amina)).snapshot.json);
+    ASSERT_EQ(list.size(), 100u);
+    for (const char* name : {"amina", "omar"}) {
+        int expected = 0;
+        for (const auto& m : list) {
+            std::string text = m.get<std::string>();
+            if (text.rfind(std::string(name) + "_", 0) == 0) {
+                EXPECT_EQ(text, std::string(name) + "_" + std::to_string(expected++));
+            }
+        }
+        EXPECT_EQ(expected, 50) << name;
+    }
+}
+
+TEST_P(Contract, a_transaction_ends_aborted_or_failed_without_writing) {
+    REQUIRE_VERSIONS();
+    auto count = lobby(amina).child("T").child("Game").child("roomInfo").child("playersCount");
+    ASSERT_TRUE(writeNow([&](db::WriteDone d) { count.setInt(7, d); }).ok);
+
+    std::vector<std::string> seen;
+    auto aborted = transactionNow(count, [&](const db::Snapshot& s) -> std::optional<std::string> {
+        seen.push_back(s.json);
+        return std::nullopt;
+    });
+    EXPECT_EQ(aborted.end, db::TransactionResult::End::Aborted);
+    EXPECT_EQ(aborted.snapshot.json, "7");
+    EXPECT_EQ(aborted.attempts, 1);
+    EXPECT_EQ(seen, std::vector<std::string>{"7"});
+
+    LogCapture log;
+    auto refused = transactionNow(count, [](const db::Snapshot&) -> std::optional<std::string> { return "{\"a.b\":1}"; });
+    EXPECT_EQ(refused.end, db::TransactionResult::End::Failed);
+    EXPECT_TRUE(log.contains("refused"));
+
+    // Someone else writes during every attempt: the conflicts rerun the update
+    // with the value they carry, until the attempts run out.
+    int rival = 100;
+    seen.clear();
+    auto exhausted = transactionNow(
+        count,
+        [&](const db::Snapshot& s) -> std::optional<std::string> {
+            seen.push_back(s.json);
+            int value = rival++;
+            EXPECT_TRUE(writeNow([&](db::WriteDone d) { lobby(omar).child("T").child("Game").child("roomInfo").child("playersCount").setInt(value, d); }).ok);
+            return "0";
+        },
+        3);
+    EXPECT_EQ(exhausted.end, db::TransactionResult::End::Failed);
+    EXPECT_EQ(exhausted.attempts, 3);
+    EXPECT_EQ(seen, (std::vector<std::string>{"7", "100", "101"}));
+    EXPECT_NE(exhausted.error.find("3 attempts"), std::string::npos) << exhausted.error;
+    EXPECT_TRUE(log.contains("transaction"));
+    EXPECT_EQ(getNow(count).snapshot.json, "102");
+
+    // Writing "null" removes the node.
+    auto removed = transactionNow(count, [](const db::Snapshot&) -> std::optional<std::string> { return "null"; });
+    EXPECT_TRUE(removed.committed()) << removed.error;
+    EXPECT_FALSE(getNow(count).snapshot.exists);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Contract, ::testing::Values("local", "rest"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });

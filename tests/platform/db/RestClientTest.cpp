@@ -46,7 +46,7 @@ protected:
                      std::to_string(i) + R"("}}})";
         }
         rooms += "}";
-        ASSERT_TRUE(writeNow([&](db::WriteDone d) { omar.db->root().child("Lobby5").setJson(rooms, d); }).ok);
+        ASSERT_TRUE(writeNow([&](db::WriteDone d) { omar.db->root().child("Lobby5").update(rooms, d); }).ok);
     }
 
     std::unique_ptr<RestBackend> backend;
@@ -185,9 +185,10 @@ TEST_F(ShortTokens, a_token_is_renewed_before_it_runs_out) {
     auto client = db::RestDatabase::create(options);
     std::atomic<int> issued{0};
     std::string url = backend->server().url();
-    client->setTokenProvider([&, url](bool) -> std::optional<db::AuthToken> {
+    std::string signIn = backend->signInBody("amina");
+    client->setTokenProvider([&, url, signIn](bool) -> std::optional<db::AuthToken> {
         ++issued;
-        auto answer = Json::parse(httpPost(url + "/auth/local", R"({"displayName":"amina","email":"amina@example.org"})"));
+        auto answer = Json::parse(httpPost(url + "/auth/local", signIn));
         return db::AuthToken{answer["localId"], answer["idToken"], std::chrono::system_clock::now() + std::chrono::seconds(4)};
     });
     auto backup = client->root().child("New_Data_Saved").child(amina.uid).child("levelInfos").child(0);
@@ -257,6 +258,105 @@ TEST(HostedEvents, auth_revoked_renews_the_token_and_cancel_ends_the_subscriptio
         std::lock_guard lock(mutex);
         EXPECT_EQ(tokensSeen, (std::vector<std::string>{"first-token", "second-token"}));
     }
+    client.reset();
+    hosted.stop();
+    serving.join();
+}
+
+TEST(HostedConditional, etags_if_match_and_the_servers_clock_follow_the_hosted_protocol) {
+    // A stand-in for the hosted database: its versions are its own opaque
+    // texts, and its clock runs an hour ahead of this machine's.
+    httplib::Server hosted;
+    std::mutex mutex;
+    std::string value = R"({"Name":"Rome"})";
+    int revision = 1;
+    std::vector<std::string> seen;
+    auto etag = [&] { return "rev-" + std::to_string(revision) + "="; };
+    auto stamp = [](httplib::Response& res) {
+        time_t ahead = std::time(nullptr) + 3600;
+        char date[64];
+        std::tm tm{};
+        gmtime_r(&ahead, &tm);
+        std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+        res.set_header("Date", date);
+    };
+    hosted.Get("/Lobby5/Rome.json", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        seen.push_back("GET etag=" + req.get_header_value("X-Firebase-ETag"));
+        stamp(res);
+        if (req.get_header_value("X-Firebase-ETag") == "true") res.set_header("ETag", etag());
+        res.set_content(value, "application/json");
+    });
+    auto conditional = [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        std::string expected = req.get_header_value("if-match");
+        seen.push_back(req.method + " if-match=" + expected);
+        stamp(res);
+        if (expected == "fail") {
+            res.status = 500;
+            res.set_content(R"({"error":"internal"})", "application/json");
+            return;
+        }
+        if (expected != etag()) {
+            res.status = 412;
+            res.set_header("ETag", etag());
+            res.set_content(value, "application/json");
+            return;
+        }
+        value = req.method == "DELETE" ? "null" : req.body;
+        ++revision;
+        res.set_header("ETag", etag());
+        res.set_content(value, "application/json");
+    };
+    hosted.Put("/Lobby5/Rome.json", conditional);
+    hosted.Delete("/Lobby5/Rome.json", conditional);
+    int port = hosted.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { hosted.listen_after_bind(); });
+
+    auto client = db::RestDatabase::create(RestBackend::options("http://127.0.0.1:" + std::to_string(port)));
+    EXPECT_EQ(client->serverClockOffset().count(), 0);
+    auto room = client->at("Lobby5/Rome");
+
+    std::optional<db::VersionedRead> read;
+    room.getVersioned([&](const db::VersionedRead& r) { read = r; });
+    ASSERT_TRUE(pumpUntil([&] { return read.has_value(); }));
+    ASSERT_TRUE(read->ok) << read->error;
+    EXPECT_EQ(read->version, "rev-1=");
+    EXPECT_EQ(read->snapshot.json, R"({"Name":"Rome"})");
+    EXPECT_LT(std::abs(client->serverClockOffset().count() - 3600000), 2000) << client->serverClockOffset().count();
+
+    struct Case {
+        const char* version;
+        bool remove;
+        db::Commit status;
+        const char* current;
+        const char* currentVersion;
+    };
+    const Case cases[] = {
+        {"rev-0=", false, db::Commit::Conflict, R"({"Name":"Rome"})", "rev-1="},
+        {"rev-1=", false, db::Commit::Committed, R"({"Name":"Oslo"})", "rev-2="},
+        {"fail", false, db::Commit::Failed, "null", ""},
+        {"rev-1=", true, db::Commit::Conflict, R"({"Name":"Oslo"})", "rev-2="},
+        {"rev-2=", true, db::Commit::Committed, "null", "rev-3="},
+    };
+    for (const auto& c : cases) {
+        std::optional<db::ConditionalResult> result;
+        auto done = [&](const db::ConditionalResult& r) { result = r; };
+        if (c.remove) room.removeIf(c.version, done);
+        else room.setJsonIf(c.version, R"({"Name":"Oslo"})", done);
+        ASSERT_TRUE(pumpUntil([&] { return result.has_value(); }));
+        SCOPED_TRACE(std::string(c.remove ? "remove if " : "replace if ") + c.version);
+        EXPECT_EQ(result->status, c.status) << result->error;
+        EXPECT_EQ(result->current.json, c.current);
+        if (c.status != db::Commit::Failed) EXPECT_EQ(result->version, c.currentVersion);
+        else EXPECT_NE(result->error.find("500"), std::string::npos) << result->error;
+    }
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(seen, (std::vector<std::string>{"GET etag=true", "PUT if-match=rev-0=", "PUT if-match=rev-1=",
+                                                  "PUT if-match=fail", "DELETE if-match=rev-1=", "DELETE if-match=rev-2="}));
+    }
+    room = {};
     client.reset();
     hosted.stop();
     serving.join();

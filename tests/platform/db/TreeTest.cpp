@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 using namespace sahm::db;
 
@@ -84,6 +86,116 @@ TEST(StorageRules, values_with_bad_keys_or_too_deep_are_refused) {
     // Hostile depth never reaches the recursive parts.
     std::string hostile(200000, '[');
     EXPECT_FALSE(parseJson(hostile));
+}
+
+TEST(StorageRules, text_loaded_straight_reads_back_as_the_same_value_through_json) {
+    // Each case goes both ways: parsed straight into nodes, and parsed into
+    // Json then stored; both must give the same tree and the Json writer's text.
+    const char* cases[] = {
+        R"({"b":1,"a":2,"10":3,"9":4,"-1":5,"03":6,"3":7})",
+        R"({"0":"x","2":"y"})",
+        R"({"1":"x","5":"y"})",
+        R"([[],[1],{},null,{"a":null}])",
+        R"({"esc":"q\"b\\s\/ \b\f\n\r\t \u0001 \u001f \u007f é غرفة 😀","k\"ey":1,"back\\slash":2})",
+        R"([1.0,1.5,-0,-0.0,1e20,1e-7,123456789012,18446744073709551615,-9223372036854775808,9007199254740993.0])",
+        R"({"dup":1,"other":true,"dup":2})",
+        R"({"t":true,"f":false,"s":"","long":"a string well over eight bytes","list":["short","a longer string here",3]})",
+        R"("top")",
+        "42",
+        "null",
+    };
+    for (const char* c : cases) {
+        Stored straight = storeText(c);
+        ASSERT_EQ(straight.problem, "") << c;
+        Stored viaJson = store(*parseJson(c));
+        EXPECT_EQ(text(straight.node.get()), text(viaJson.node.get())) << c;
+        EXPECT_EQ(text(straight.node.get()), dump(load(straight.node.get()))) << c;
+        EXPECT_TRUE(same(straight.node.get(), viaJson.node.get())) << c;
+        EXPECT_EQ(version(straight.node.get()), version(viaJson.node.get())) << c;
+    }
+    EXPECT_EQ(text(storeText(R"({"dup":1,"dup":2})").node.get()), R"({"dup":2})");
+    // Long lists, with and without holes, and a write into a loaded one.
+    for (size_t length : {9999u, 10000u, 10001u, 25000u}) {
+        for (bool hole : {false, true}) {
+            std::string list = "[";
+            for (size_t i = 0; i < length; ++i) list += (i ? "," : "") + (hole && i == length / 2 ? std::string("null") : "\"v" + std::to_string(i) + " of the list\"");
+            list += "]";
+            Tree tree;
+            tree.set(Path(), storeText(list).node);
+            EXPECT_EQ(text(&tree.root()), text(store(*parseJson(list)).node.get())) << length << (hole ? " with a hole" : "");
+            tree.set(at(std::to_string(length / 2).c_str()), nodeOf("\"middle\""));
+            tree.set(at("2"), nullptr);
+            const Node* middle = tree.find(at(std::to_string(length / 2).c_str()));
+            ASSERT_NE(middle, nullptr);
+            EXPECT_EQ(text(middle), "\"middle\"");
+            EXPECT_EQ(text(tree.find(at("3"))), "\"v3 of the list\"");
+            EXPECT_EQ(tree.find(at("2")), nullptr);
+        }
+    }
+    // Text that is not UTF-8 can only come in through Json; it is written as the Json writer does.
+    Stored odd = store(Json::parse("[\"ok\"]"));
+    odd.node->childAt(0) = std::move(*store(Json(std::string("bad \xC3\x28 byte"))).node);
+    EXPECT_EQ(text(odd.node.get()), dump(load(odd.node.get())));
+}
+
+TEST(StorageRules, the_shipped_catalogue_reads_back_exactly_as_the_json_writer_gives_it) {
+    auto file = std::string(SAHM_SOURCE_DIR) + "/assets/full/chabakaData.json";
+    Stored straight = storeFile(file);
+    ASSERT_EQ(straight.problem, "");
+    std::ifstream in(file);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Stored viaJson = store(*parseJson(content));
+    std::string written = text(straight.node.get());
+    EXPECT_EQ(written, dump(load(viaJson.node.get())));
+    EXPECT_EQ(written, text(viaJson.node.get()));
+    EXPECT_GT(written.size(), 900000u);
+}
+
+TEST(StorageRules, text_that_cannot_be_stored_is_refused_with_the_reason) {
+    std::string deepest(32, '['), tooDeep(33, '[');
+    deepest += "1" + std::string(32, ']');
+    tooDeep += "1" + std::string(33, ']');
+    EXPECT_EQ(storeText(deepest).problem, "");
+    struct Case {
+        std::string text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {tooDeep, "deeper"},
+        {std::string(100000, '[') + std::string(100000, ']'), "deeper"},
+        {R"({"n":1e999})", "number"},
+        {R"([-1e999])", "number"},
+        {R"({"n":123456789012345678901234567890})", "number"},
+        {"[\"bad \xC3\x28 byte\"]", "UTF-8"},
+        {R"({"a":[1,2)", "not valid JSON"},
+        {"", "not valid JSON"},
+        {R"({"a.b":1})", "'.'"},
+        {R"({"ok":{"x/y":1}})", "'/'"},
+    };
+    for (const auto& c : cases) {
+        Stored stored = storeText(c.text);
+        EXPECT_EQ(stored.node, nullptr) << c.text.substr(0, 60);
+        EXPECT_NE(stored.problem.find(c.reason), std::string::npos) << c.text.substr(0, 60) << ": " << stored.problem;
+    }
+    EXPECT_NE(storeFile("/nonexistent/database.json").problem, "");
+}
+
+TEST(TreeChanges, loaded_values_stay_whole_through_writes_around_them_and_after_their_parent_goes) {
+    Tree tree;
+    tree.set(Path(), storeText(R"({"Chat":{"Messages":["amina_a first long message","omar_a second long message",)"
+                               R"("amina_a third long message"]},"Game":{"players":[{"Name":"a player with a long name"}]}})")
+                         .node);
+    // Inserting before loaded siblings moves them within their parent.
+    tree.set(at("Chat/Messages/-1"), nodeOf(R"("x_inserted first")"));
+    Change removed = tree.set(at("Chat/Messages/1"), nullptr);
+    Change replaced = tree.set(at("Game"), nodeOf(R"({"players":[]})"));
+    Change gone = tree.set(at("Chat"), nullptr);
+    EXPECT_EQ(text(removed.before.get()), R"("omar_a second long message")");
+    EXPECT_EQ(text(replaced.before.get()), R"({"players":[{"Name":"a player with a long name"}]})");
+    EXPECT_EQ(text(gone.before.get()), R"({"Messages":{"-1":"x_inserted first","0":"amina_a first long message","2":"amina_a third long message"}})");
+    gone.before.reset();
+    EXPECT_EQ(text(removed.before.get()), R"("omar_a second long message")");
+    EXPECT_EQ(text(&tree.root()), "null");
 }
 
 TEST(TreeChanges, writing_below_a_node_and_removing_its_last_child_prunes_it) {
@@ -187,7 +299,7 @@ TEST(AccessRules, malformed_rules_are_refused_with_the_reason) {
     const char* bad[] = {
         R"({"nope": {}})",
         R"({"rules": {".read": "auth.uid === "}})",
-        R"json({"rules": {".read": "data.exists()"}})json",
+        R"json({"rules": {".read": "data.getPriority() === null"}})json",
         R"({"rules": {".read": 1}})",
         R"({"rules": {"$a": {}, "$b": {}}})",
     };

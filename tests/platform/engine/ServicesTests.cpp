@@ -52,7 +52,9 @@ TEST(Prefs, values_persist_across_stores_and_missing_keys_read_as_zero_or_empty)
 }
 
 TEST(Prefs, a_broken_file_is_logged_and_gives_an_empty_store_that_saves_cleanly) {
-    for (const char* content : {"{\"Sounda\": 1", "[1, 2]", "\"text\"", ""}) {
+    const std::string deep = "{\"Sounda\": " + std::string(200000, '[') + std::string(200000, ']') + "}";
+    for (const std::string& content : {std::string("{\"Sounda\": 1"), std::string("[1, 2]"), std::string("\"text\""),
+                                       std::string(), deep}) {
         TempFolder folder;
         std::string file = folder.path + "/prefs.json";
         ASSERT_TRUE(files::atomicWrite(file, content));
@@ -69,14 +71,15 @@ TEST(Prefs, a_broken_file_is_logged_and_gives_an_empty_store_that_saves_cleanly)
 TEST(Prefs, values_of_other_kinds_are_skipped_and_odd_text_still_saves) {
     TempFolder folder;
     std::string file = folder.path + "/prefs.json";
-    ASSERT_TRUE(files::atomicWrite(file, R"({"a": 1.5, "b": [1], "c": 99999999999, "d": 3})"));
+    ASSERT_TRUE(files::atomicWrite(file, R"({"a": 1.5, "b": [1], "c": 99999999999, "d": 3, "e": 18446744073709551615})"));
     LogCapture log;
     Prefs prefs(file);
     EXPECT_FALSE(prefs.HasKey("a"));
     EXPECT_FALSE(prefs.HasKey("b"));
     EXPECT_FALSE(prefs.HasKey("c"));
     EXPECT_EQ(prefs.GetInt("d"), 3);
-    EXPECT_EQ(log.count("neither a 32-bit integer nor a text"), 3u);
+    EXPECT_FALSE(prefs.HasKey("e"));  // not -1, as it would read through int64
+    EXPECT_EQ(log.count("neither a 32-bit integer nor a text"), 4u);
 
     prefs.SetString("name", std::string("bad \xff byte"));
     EXPECT_TRUE(prefs.Save());

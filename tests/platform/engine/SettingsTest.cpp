@@ -81,6 +81,9 @@ TEST_F(SettingsFiles, a_broken_user_file_logs_a_line_and_keeps_the_shipped_value
         {"not an object", R"(["store", "Samsung"])"},
         {"garbage", std::string("\x00\xff\xfe{{", 5)},
         {"empty", ""},
+        {"a number beyond range", R"({"retries": 1e999})"},
+        {"nested 200,000 deep", "{\"links\": " + std::string(200000, '[')},
+        {"nested 200,000 deep and closed", "{\"links\": " + std::string(100000, '[') + std::string(100000, ']') + "}"},
     };
     for (const auto& [name, text] : cases) {
         const std::string user = write("user.json", text);
@@ -99,7 +102,9 @@ TEST_F(SettingsFiles, a_broken_user_file_logs_a_line_and_keeps_the_shipped_value
 }
 
 TEST_F(SettingsFiles, a_missing_or_broken_shipped_file_leaves_every_default) {
-    for (const std::string& shippedPath : {path("absent.json"), write("bad.json", "{\"store\": ")}) {
+    for (const std::string& shippedPath : {path("absent.json"), write("bad.json", "{\"store\": "),
+                                           write("huge.json", "{\"store\": -1e999}"),
+                                           write("deep.json", "{\"store\": " + std::string(200000, '{'))}) {
         LogCapture log;
         const Settings s = Settings::load(shippedPath);
         EXPECT_EQ(s.getString("store", "NotSelected"), "NotSelected");
@@ -128,6 +133,8 @@ TEST_F(SettingsFiles, command_line_overrides_keep_the_kind_of_the_value_they_rep
         {"=x", false},
         {"noEquals", false},
         {"a..b=1", false},
+        {"retries=1e999", false},
+        {"retries=[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(s.applyOverride(c.assignment), c.accepted) << c.assignment;
@@ -163,17 +170,19 @@ TEST_F(SettingsFiles, secret_values_never_reach_the_log) {
 
 TEST(Settings, getters_give_the_fallback_for_a_value_of_the_wrong_kind) {
     Settings s;
-    ASSERT_TRUE(s.merge(R"({"big": 99999999999, "frac": 1.5, "list": [1, "a"], "obj": {}, "maybe": "perhaps", "two": 2})",
+    ASSERT_TRUE(s.merge(R"({"big": 99999999999, "huge": 18446744073709551615, "frac": 1.5, "list": [1, "a"], "obj": {}, "maybe": "perhaps", "two": 2})",
                         "test"));
     LogCapture log;
     EXPECT_EQ(s.getInt("big", -1), -1);
+    EXPECT_EQ(s.getInt("huge", 5), 5);  // not -1, as it would read through int64
+    EXPECT_TRUE(s.getBool("huge", true));
     EXPECT_EQ(s.getInt("frac", -1), -1);
     EXPECT_EQ(s.getStringList("list"), std::vector<std::string>{"a"});
     EXPECT_EQ(s.getString("obj", "fb"), "fb");
     EXPECT_TRUE(s.getBool("maybe", true));
     EXPECT_FALSE(s.getBool("two", false));
     EXPECT_EQ(s.getStringList("maybe", {"fb"}), std::vector<std::string>{"fb"});
-    EXPECT_EQ(log.count("settings:"), 7u);
+    EXPECT_EQ(log.count("settings:"), 9u);
 }
 
 TEST(Settings, set_creates_nested_members_but_never_replaces_a_value_on_the_way) {

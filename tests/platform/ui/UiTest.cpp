@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace sahm;
 
 namespace {
@@ -63,6 +65,45 @@ TEST(GridLayout, inactive_children_take_no_place_and_scale_shrinks_the_rectangle
     EXPECT_FLOAT_EQ(board.child(1)->transform.worldRect.x, 0);
     EXPECT_FLOAT_EQ(board.child(2)->transform.worldRect.x, 50);
     EXPECT_FLOAT_EQ(board.child(2)->transform.worldRect.width, 50);
+}
+
+// Counts from a damaged grid: each shape must come out without overflow (UBSan
+// builds stop at one) and with every child placed.
+TEST(GridLayout, extreme_counts_give_a_shape_without_overflow) {
+    const int most = std::numeric_limits<int>::max();
+    struct Case {
+        GridLayoutGroup::Constraint constraint;
+        int count, children, columns, rows;
+    };
+    const Case cases[] = {
+        {GridLayoutGroup::Constraint::FixedColumnCount, most, 3, most, 1},
+        {GridLayoutGroup::Constraint::FixedColumnCount, most, most, most, 1},
+        {GridLayoutGroup::Constraint::FixedColumnCount, 1, most, 1, most},
+        {GridLayoutGroup::Constraint::FixedColumnCount, std::numeric_limits<int>::min(), 5, 1, 5},
+        {GridLayoutGroup::Constraint::FixedRowCount, most, 7, 1, most},
+        {GridLayoutGroup::Constraint::FixedColumnCount, 4, 12, 4, 3},
+        {GridLayoutGroup::Constraint::FixedColumnCount, 4, 13, 4, 4},
+    };
+    for (const Case& c : cases) {
+        GridLayoutGroup grid;
+        grid.constraint = c.constraint;
+        grid.constraintCount = c.count;
+        int columns = 0, rows = 0;
+        grid.gridShape(c.children, {1080, 1920}, columns, rows);
+        EXPECT_EQ(columns, c.columns) << c.count << " " << c.children;
+        EXPECT_EQ(rows, c.rows) << c.count << " " << c.children;
+    }
+    // A flexible grid in a rectangle too wide for an int of cells, or of no number at all.
+    for (float width : {3e38f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+        GridLayoutGroup grid;
+        grid.constraint = GridLayoutGroup::Constraint::Flexible;
+        grid.cellSize = {1, 1};
+        int columns = 0, rows = 0;
+        grid.gridShape(most, {width, 10}, columns, rows);
+        EXPECT_GE(columns, 1);
+        EXPECT_LE(columns, most);
+        EXPECT_GE(rows, 1);
+    }
 }
 
 TEST(VerticalLayout, stacks_children_from_the_top_and_the_fitter_grows_the_content) {
