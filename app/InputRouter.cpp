@@ -165,7 +165,10 @@ void InputRouter::key(Key key) {
         break;
     case Key::ZoomIn:
     case Key::ZoomOut:
-        if (!field) wheel({ui::kCanvasSize.x / 2, ui::kCanvasSize.y / 2}, key == Key::ZoomIn ? 1.0f : -1.0f);
+        if (!field) {
+            const Vec2 canvas = ui::canvasSize(engine_);
+            wheel({canvas.x / 2, canvas.y / 2}, key == Key::ZoomIn ? 1.0f : -1.0f);
+        }
         break;
     }
 }

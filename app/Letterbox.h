@@ -1,4 +1,4 @@
-// Where the portrait canvas sits in the window: scaled to fit, centred, bars around it.
+// Where the canvas sits in the window: scaled to fit, centred, bars around it.
 #pragma once
 
 #include "platform/engine/RectTransform.h"
@@ -16,9 +16,15 @@ class Letterbox {
 public:
     Letterbox() = default;
     // The canvas fits the output whole: no part of it is cut off at any window shape.
-    Letterbox(int outputWidth, int outputHeight);
+    Letterbox(int outputWidth, int outputHeight, Vec2 canvas = {1080, 1920});
+
+    // The canvas for a window: the portrait reference one, or for a window
+    // wider than it is high the reference height across the window's whole
+    // width, so a landscape window is used, not left as bars.
+    static Vec2 canvasFor(int outputWidth, int outputHeight);
 
     float scale() const { return scale_; }
+    Vec2 canvas() const { return canvas_; }
     // The canvas area in window pixels (the bars are everything else).
     PixelRect canvasArea() const;
 
@@ -31,6 +37,7 @@ public:
     std::optional<Vec2> canvasPointAt(Vec2 windowPoint) const;
 
 private:
+    Vec2 canvas_{1080, 1920};
     float scale_ = 1;
     float offsetX_ = 0, offsetY_ = 0;
 };

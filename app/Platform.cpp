@@ -9,6 +9,8 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Files.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Settings.h"
+#include "platform/ui/Layout.h"
 #include "platform/shaper/Utf8.h"
 
 #include <SDL_ttf.h>
@@ -59,9 +61,13 @@ Platform::Platform(const Settings& settings) : fonts_(settings) {
     }
     ttf_ = true;
 
-    int width = kWindowWidth, height = kWindowHeight;
+    // window.width and window.height open the window at another size (a
+    // landscape one, say); the phone's shape otherwise.
+    int width = std::clamp(settings.getInt("window.width", kWindowWidth), 200, 8192);
+    int height = std::clamp(settings.getInt("window.height", kWindowHeight), 200, 8192);
+    const bool chosen = width != kWindowWidth || height != kWindowHeight;
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && usable.h < kWindowHeight) {
+    if (!chosen && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && usable.h < kWindowHeight) {
         height = std::max(320, usable.h * 9 / 10);
         width = height * kWindowWidth / kWindowHeight;
     }
@@ -101,7 +107,7 @@ Platform::~Platform() {
 Letterbox Platform::currentLetterbox() const {
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);
-    return Letterbox(width, height);
+    return Letterbox(width, height, Letterbox::canvasFor(width, height));
 }
 
 Vec2 Platform::toPixels(float x, float y) const {
@@ -276,6 +282,7 @@ int Platform::run(Engine& engine, const Options& options, const std::vector<Scri
             if (quitRequested_) break;
 
             router.beginFrame();
+            ui::setCanvasSize(engine, currentLetterbox().canvas());
             engine.step(dt);
 
             // Read before presenting: afterwards the back buffer holds nothing defined.

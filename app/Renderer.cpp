@@ -127,7 +127,7 @@ Renderer::~Renderer() = default;
 int Renderer::draw(Engine& engine) {
     int width = 0, height = 0;
     drawingSize(renderer_, width, height);
-    letterbox_ = Letterbox(width, height);
+    letterbox_ = Letterbox(width, height, ui::canvasSize(engine));
 
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);

@@ -32,7 +32,10 @@ void PanZoom::Start() {
     OldLocalScalY = gameObject().transform.localScale.y;
 }
 
-void PanZoom::FitBoard() { fitPending_ = true; }
+void PanZoom::FitBoard() {
+    fitPending_ = true;
+    fitAskedInFrame_ = engine().time().frameCount;
+}
 
 void PanZoom::fitNow() {
     GameObject* board = rt.get() ? rt.get() : &gameObject();
@@ -54,7 +57,8 @@ void PanZoom::fitNow() {
 }
 
 void PanZoom::Update() {
-    if (fitPending_) fitNow();
+    // A frame later, once layout has placed the viewport as it now stands.
+    if (fitPending_ && engine().time().frameCount > fitAskedInFrame_) fitNow();
     const std::vector<Touch>& touches = input::touches(engine());
     if (touches.size() != 2) return;
     Log::info("2 Fingers");

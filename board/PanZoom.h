@@ -5,6 +5,8 @@
 #include "platform/engine/Handles.h"
 #include "platform/engine/RectTransform.h"
 
+#include <cstdint>
+
 namespace sahm {
 
 class PanZoom : public ComponentOf<PanZoom> {
@@ -35,6 +37,7 @@ private:
     void fitNow();
 
     bool fitPending_ = false;
+    std::uint64_t fitAskedInFrame_ = 0;
     float fitScale_ = 0;
 };
 

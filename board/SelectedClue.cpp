@@ -27,12 +27,15 @@ void SelectedClue::Update() {
     const bool placed = question && question->gameObject().transform.placed;
     mark->SetActive(placed);
     if (!placed) return;
-    // The mark's parent covers the canvas unscaled, so canvas and local
-    // coordinates agree.
+    // The mark's parent is drawn unscaled, so canvas lengths are its own.
     const Rect& r = question->gameObject().transform.worldRect;
+    const GameObject* parent = mark->parent();
+    const Vec2 origin = parent && parent->transform.placed
+                            ? Vec2{parent->transform.worldRect.x, parent->transform.worldRect.y}
+                            : Vec2{0, 0};
     RectTransform& t = mark->transform;
     t.anchorMin = t.anchorMax = t.pivot = {0, 0};
-    t.anchoredPosition = {r.x, r.y};
+    t.anchoredPosition = {r.x - origin.x, r.y - origin.y};
     t.sizeDelta = {r.width, r.height};
 }
 

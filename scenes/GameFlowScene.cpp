@@ -6,6 +6,7 @@
 #include "board/FontScripte.h"
 #include "board/InstintiateCareaux.h"
 #include "board/PanZoom.h"
+#include "board/WideBoard.h"
 #include "board/ThemeManager.h"
 #include "extras/Rating_Manager.h"
 #include "extras/SoundManager.h"
@@ -500,6 +501,11 @@ void buildBoardControls(GameObject& root, Demarage& demarage, const BoardPart& b
     opener.ParentLocalScale = reference;
     builder.zoom = Ref<Component>(Ref<PanZoom>(zoom));
     out.zoom = &zoom;
+    auto& wide = boardPanel.AddComponent<WideBoard>();
+    wide.area = area;
+    wide.preview = demarage.TashihPanel;
+    wide.keyboard = demarage.panelClavier;
+    wide.zoom = Ref<PanZoom>(zoom);
 
     // The menu bar over the board.
     GameObject& bar = boardPanel.addChild("SettingMenu");

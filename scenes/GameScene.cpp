@@ -239,7 +239,7 @@ BoardPart buildBoardPart(GameObject& parent, Demarage& demarage) {
 Demarage& buildBoardScene(Engine& engine) {
     if (!engine.resources.has("CareauxHorLine/RN")) registerCellTemplates(engine);
     GameObject& root = engine.create("Game");
-    stretch(root);
+    scenekit::phoneColumn(root);
     auto& sound = root.AddComponent<AudioSource>();
     auto& demarage = root.AddComponent<Demarage>();
     demarage.source = Ref<AudioSource>(sound);

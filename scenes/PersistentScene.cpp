@@ -403,7 +403,7 @@ void buildPersistentScene(Engine& engine) {
     state.database = services.database;
 
     GameObject& canvas = engine.create("Canvas");
-    stretch(canvas);
+    scenekit::phoneColumn(canvas);
     GameObject& background = layer(canvas, "Background");
     image(background, "ui/background", ground).raycastTarget = false;
     scene.canvas = &canvas;

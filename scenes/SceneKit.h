@@ -18,6 +18,17 @@ inline void stretch(GameObject& object, Vec2 anchorMin = {0, 0}, Vec2 anchorMax 
     object.transform.anchoredPosition = {0, 0};
 }
 
+// A scene's root: the full height of the canvas and the reference width,
+// centred, so a canvas widened for a landscape window keeps every screen in its
+// phone shape (the board widens itself).
+inline void phoneColumn(GameObject& root) {
+    root.transform.anchorMin = {0.5f, 0};
+    root.transform.anchorMax = {0.5f, 1};
+    root.transform.pivot = {0.5f, 0.5f};
+    root.transform.sizeDelta = {1080, 0};
+    root.transform.anchoredPosition = {0, 0};
+}
+
 // A fixed size at an offset from one anchor point of the parent.
 inline void place(GameObject& object, Vec2 anchor, Vec2 position, Vec2 size) {
     object.transform.anchorMin = anchor;

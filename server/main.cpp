@@ -93,8 +93,6 @@ int main(int argc, char** argv) {
         std::fputs(server::serverUsage(), stdout);
         return 0;
     }
-    std::string folder = options->dataFolder.empty() ? files::dataFolder() + "/sahm-db" : options->dataFolder;
-    if (!options->resetProfile.empty()) return resetProfile(folder, options->resetProfile);
     raiseDescriptorLimit();
     std::signal(SIGPIPE, SIG_IGN);
     // Every thread started from here on leaves these to the one that waits for them.
@@ -121,6 +119,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    std::string folder = options->dataFolder.empty() ? files::dataFolder() + "/sahm-db" : options->dataFolder;
+    if (!options->resetProfile.empty()) return resetProfile(folder, options->resetProfile);
     auto store = server::Store::open({folder}, &problem);
     if (!store) {
         Log::error("sahm-db: " + problem);

@@ -116,18 +116,32 @@ Rect intersect(const Rect& a, const Rect& b) {
     return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
+namespace {
+struct CanvasState {
+    Vec2 size = kCanvasSize;
+};
+}  // namespace
+
+Vec2 canvasSize(Engine& engine) { return engine.state<CanvasState>().size; }
+
+void setCanvasSize(Engine& engine, Vec2 size) {
+    if (size.x > 0 && size.y > 0) engine.state<CanvasState>().size = size;
+}
+
 void install(Engine& engine) {
     engine.layoutHook = [&engine] { layout(engine); };
 }
 
 void layout(Engine& engine) {
     LayoutPass pass;
-    Placement canvas{{0, 0, kCanvasSize.x, kCanvasSize.y}, {1, 1}, kCanvasSize};
+    const Vec2 size = canvasSize(engine);
+    Placement canvas{{0, 0, size.x, size.y}, {1, 1}, size};
     for (GameObject* root : engine.roots()) pass.place(*root, canvas);
 }
 
 void forEachInDrawOrder(Engine& engine, const std::function<void(GameObject&, const DrawContext&)>& visit) {
-    DrawContext context{{0, 0, kCanvasSize.x, kCanvasSize.y}, 1, true};
+    const Vec2 size = canvasSize(engine);
+    DrawContext context{{0, 0, size.x, size.y}, 1, true};
     for (GameObject* root : engine.roots()) visitTree(*root, context, visit);
 }
 

@@ -17,6 +17,11 @@ namespace ui {
 // scales it to the window.
 inline constexpr Vec2 kCanvasSize{1080, 1920};
 
+// The canvas of this engine: the reference one, unless the front-end widened
+// it for a landscape window (its height stays that of the reference).
+Vec2 canvasSize(Engine& engine);
+void setCanvasSize(Engine& engine, Vec2 size);
+
 // Installs the layout pass as the engine's layout hook.
 void install(Engine& engine);
 

@@ -23,7 +23,9 @@ protected:
     }
     void TearDown() override {
         StartScene::TearDown();
-        if (server.running()) EXPECT_EQ(server.stop(), 0) << files::readFile(server.logFile()).value_or("");
+        if (server.running()) {
+            EXPECT_EQ(server.stop(), 0) << files::readFile(server.logFile()).value_or("");
+        }
     }
 
     // A run of the game on the data folder in use, signing in on the LAN server.

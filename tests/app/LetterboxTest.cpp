@@ -53,3 +53,16 @@ TEST(Letterbox, a_point_on_a_bar_is_on_no_canvas_point) {
     EXPECT_FLOAT_EQ(inside->x, 0);
     EXPECT_FLOAT_EQ(inside->y, 1920);
 }
+
+TEST(Letterbox, a_landscape_window_gets_a_canvas_as_wide_as_itself_and_a_portrait_one_the_reference) {
+    EXPECT_EQ(Letterbox::canvasFor(540, 960), (Vec2{1080, 1920}));
+    EXPECT_EQ(Letterbox::canvasFor(540, 1200), (Vec2{1080, 1920}));
+    const Vec2 wide = Letterbox::canvasFor(1280, 720);
+    EXPECT_FLOAT_EQ(wide.y, 1920);
+    EXPECT_FLOAT_EQ(wide.x, 1920.0f * 1280 / 720);
+    // Such a canvas fills its window: no bars.
+    const PixelRect a = Letterbox(1280, 720, wide).canvasArea();
+    EXPECT_NEAR(a.x, 0, 1e-3);
+    EXPECT_NEAR(a.width, 1280, 1e-3);
+    EXPECT_NEAR(Letterbox(1280, 720, wide).toCanvas({1280, 0}).x, wide.x, 1e-2);
+}

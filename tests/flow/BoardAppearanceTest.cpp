@@ -261,3 +261,30 @@ TEST_F(Appearance, palettes_from_the_settings_replace_the_scenes_unless_too_shor
     // The choice buttons offer what the palettes hold.
     EXPECT_EQ(find("Game/Setting_Panel/Choices/Question colours").childCount(), 4u);
 }
+
+TEST_F(Zoom, a_landscape_canvas_puts_the_board_beside_the_keyboard_and_fits_it_again) {
+    restart();
+    openGrid();
+    frames(2);
+    const float portraitScale = scale();
+    GameObject& panel = *demarage->GrandChabakaPanel;
+    EXPECT_NEAR(panel.transform.worldRect.width, 1080, 1);
+
+    const Vec2 landscape{1920.0f * 16 / 9, 1920};
+    ui::setCanvasSize(*engine, landscape);
+    frames(3);
+    EXPECT_NEAR(panel.transform.worldRect.width, landscape.x, 1);
+    const Rect area = board().gameObject().parent()->transform.worldRect;
+    const Rect keys = demarage->panelClavier->transform.worldRect;
+    EXPECT_GT(area.x, keys.x + keys.width) << "the board beside the keyboard, not above it";
+    const Rect own = board().transform().worldRect;
+    EXPECT_GE(own.x, area.x - 1);
+    EXPECT_LE(own.x + own.width, area.x + area.width + 1);
+    EXPECT_GT(scale(), portraitScale) << "the board grows into the room it has";
+
+    // Back to a portrait window: the scene's own places and the first scale.
+    ui::setCanvasSize(*engine, ui::kCanvasSize);
+    frames(3);
+    EXPECT_NEAR(panel.transform.worldRect.width, 1080, 1);
+    EXPECT_FLOAT_EQ(scale(), portraitScale);
+}

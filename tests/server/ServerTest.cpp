@@ -305,7 +305,9 @@ TEST_F(Server, a_large_journal_is_folded_into_a_snapshot_and_both_survive_a_kill
     ASSERT_EQ(put("/Lobby5/Big/Chat/Messages/0.json", chunk, amina.token), 200);
     ASSERT_EQ(put("/Lobby5/Big/Chat/Messages/1.json", chunk, amina.token), 200);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!fs::exists(folder + "/database-1.json") && std::chrono::steady_clock::now() < deadline) {
+    // The old journal goes just after the new snapshot appears: both are waited for.
+    while ((!fs::exists(folder + "/database-1.json") || fs::exists(folder + "/journal-0.log")) &&
+           std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ASSERT_TRUE(fs::exists(folder + "/database-1.json"));

@@ -322,6 +322,31 @@ TEST_F(CatalogueCommand, stats_shape_and_blank_print_what_they_make) {
     EXPECT_EQ(run({"blank", clean, "-o", notAFolder + "/DataSavedFile.json"}), 2);
 }
 
+TEST_F(CatalogueCommand, review_draws_the_board_right_to_left_and_lists_the_clues) {
+    const std::string clean = write("clean.json", cleanCatalogue);
+    // More grids asked for than there are: every grid, in catalogue order.
+    EXPECT_EQ(run({"review", clean, "--count", "5", "--seed", "7"}), 0);
+    const std::string all = out_.str();
+    EXPECT_NE(all.find("== level 0, grid 0 (3 x 3) =="), std::string::npos) << all;
+    EXPECT_NE(all.find("== level 0, grid 1 (5 x 3) ==\n"
+                       "د ب ا ل #\n"
+                       ". . . . م\n"
+                       ". . . . ن\n"
+                       "  1. لا مفر = لا بد\n"
+                       "  2. حرف جر = من\n"),
+              std::string::npos)
+        << all;
+    // One grid: the seed decides which, the same every time.
+    EXPECT_EQ(run({"review", clean, "--count", "1", "--seed", "3"}), 0);
+    const std::string one = out_.str();
+    EXPECT_EQ(run({"review", clean, "--count", "1", "--seed", "3"}), 0);
+    EXPECT_EQ(out_.str(), one);
+    EXPECT_EQ(one.find("== level"), one.rfind("== level"));
+    EXPECT_NE(all.find(one), std::string::npos);
+    for (const char* count : {"-1", "x", ""}) EXPECT_EQ(run({"review", clean, "--count", count}), 2) << count;
+    EXPECT_EQ(run({"review"}), 2);
+}
+
 TEST_F(CatalogueCommand, help_and_usage_errors) {
     EXPECT_EQ(run({"--help"}), 0);
     EXPECT_NE(out_.str().find("validate FILE [--strict]"), std::string::npos);

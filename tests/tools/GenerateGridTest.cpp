@@ -10,32 +10,12 @@
 #include "tools/generate/Fill.h"
 #include "tools/generate/Generator.h"
 #include "tools/generate/Layout.h"
+#include "tools/SyntheticWords.h"
 
 namespace sahm::generate {
 namespace {
 
-// A made-up list, independent of the shipped one: random words over eight letters,
-// plenty of every length, so any sound layout can be filled.
-WordList syntheticWords() {
-    const std::u32string letters = U"ابتنملرس";
-    Random random(2024);
-    std::string text;
-    for (int length = 2; length <= 9; ++length)
-        for (int n = 0; n < 160; ++n) {
-            std::u32string word;
-            for (int i = 0; i < length; ++i) word += letters[random.below(letters.size())];
-            text += utf8::encode(word) + "\t" + std::to_string(1 + n % 3) + "\tسؤال " + std::to_string(n) +
-                    "|سؤال آخر\n";
-        }
-    WordList list;
-    list.addText(text, "synthetic");
-    return list;
-}
-
-const WordList& words() {
-    static const WordList list = syntheticWords();
-    return list;
-}
+const WordList& words() { return testing::syntheticWords(); }
 
 std::u32string keyboard() {
     std::u32string all;
@@ -256,7 +236,7 @@ TEST(GenerateFill, BothFillsAgreeOnCrossingsRepeatsAndDeadEnds) {
             WordList list;
             list.addText(c.words, "case");
             const WordIndex index(list, 3);
-            FillProblem problem{7, c.slots};
+            FillProblem problem{7, c.slots, {}};
             Random random(1);
             const FillResult result = fill(problem, index, random, FillOptions{});
             ASSERT_EQ(result.filled, c.fillable);

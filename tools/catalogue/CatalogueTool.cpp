@@ -5,6 +5,8 @@
 #include <exception>
 #include <optional>
 #include <ostream>
+#include <random>
+#include <sstream>
 
 #include "platform/engine/Files.h"
 #include "platform/engine/Settings.h"
@@ -41,6 +43,11 @@ const char* const kUsageText =
     "  blank CATALOGUE [--min-slots N] [-o OUT]\n"
     "                              the blank progress template for the catalogue: one level record\n"
     "                              per level, at least N (default 101) grid records in each\n"
+    "  review FILE [--count N] [--seed S]\n"
+    "                              N grids (default 30) drawn by the seed (default 1) from the\n"
+    "                              whole catalogue, for a person to read: each as its board\n"
+    "                              drawn in letters (# a clue cell, . a blocked cell, the rightmost\n"
+    "                              column on the right) and its clues with their answers\n"
     "  --help                      this text\n";
 
 struct Arguments {
@@ -214,6 +221,89 @@ int blank(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     return kClean;
 }
 
+std::optional<uint64_t> wholeNumber(const std::string& text, const char* option, uint64_t most, std::ostream& err) {
+    uint64_t n = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || n > most) {
+        err << "sahm-catalogue review: " << option << " takes a whole number from 0 to " << most << ", not \"" << text
+            << "\"\n";
+        return std::nullopt;
+    }
+    return n;
+}
+
+bool isClueCode(const std::string& code) {
+    return code == "A" || code == "B" || code == "C" || code == "QNA" || code == "QNB" || code == "QNAA" ||
+           code == "QNBB";
+}
+
+// One grid as a person reads it: the board in letters, then every clue with its answer.
+void printReview(const Chabaka& grid, size_t level, size_t number, std::ostream& out) {
+    const int width = std::max(grid.HorizontalCareaux, 1);
+    const size_t cells = grid.TypeCareau.size();
+    std::vector<std::string> shown(cells, "?");
+    for (size_t i = 0; i < cells; ++i) {
+        const std::string& code = grid.TypeCareau[i];
+        if (isClueCode(code)) shown[i] = "#";
+        else if (code == "KK" || code == "kk" || code == "S" || code == "S2") shown[i] = ".";
+    }
+    for (size_t q = 0; q < grid.CareauxToUse.size() && q < grid.Answer.size(); ++q) {
+        std::u32string letters = utf8::decode(grid.Answer[q]);
+        letters.erase(std::remove(letters.begin(), letters.end(), U' '), letters.end());
+        std::istringstream list(grid.CareauxToUse[q]);
+        size_t cell = 0, j = 0;
+        while (list >> cell && j < letters.size()) {
+            if (cell < cells && !isClueCode(grid.TypeCareau[cell])) shown[cell] = utf8::encode(std::u32string(1, letters[j]));
+            ++j;
+        }
+    }
+    out << "== level " << level << ", grid " << number << " (" << grid.HorizontalCareaux << " x "
+        << grid.VerticalCareaux << ") ==\n";
+    for (size_t row = 0; row * width < cells; ++row) {
+        std::string line;
+        // The board runs right to left: its column 0 is printed last, on the right.
+        for (int column = width - 1; column >= 0; --column) {
+            const size_t i = row * width + column;
+            line += i < cells ? shown[i] : " ";
+            if (column > 0) line += ' ';
+        }
+        out << line << "\n";
+    }
+    for (size_t q = 0; q < grid.Question.size() && q < grid.Answer.size(); ++q)
+        out << "  " << (q + 1) << ". " << grid.Question[q] << " = " << grid.Answer[q] << "\n";
+    out << "\n";
+}
+
+int review(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const auto parsed = parseArguments(args, {}, {"--count", "--seed"}, err);
+    if (!parsed || !onePositional(*parsed, "catalogue file", args[0], err)) return kUsage;
+    uint64_t count = 30, seed = 1;
+    if (const auto text = valueOf(*parsed, "--count")) {
+        const auto n = wholeNumber(*text, "--count", kMostSlots, err);
+        if (!n) return kUsage;
+        count = *n;
+    }
+    if (const auto text = valueOf(*parsed, "--seed")) {
+        const auto n = wholeNumber(*text, "--seed", UINT64_MAX, err);
+        if (!n) return kUsage;
+        seed = *n;
+    }
+    const auto catalogue = readCatalogue(parsed->positional[0], err);
+    if (!catalogue) return kUsage;
+    std::vector<std::pair<size_t, size_t>> all;
+    for (size_t l = 0; l < catalogue->level.size(); ++l)
+        for (size_t g = 0; g < catalogue->level[l].chabaka.size(); ++g) all.emplace_back(l, g);
+    // A draw of its own (the standard shuffle differs between libraries), so one
+    // seed names the same sample everywhere.
+    std::mt19937_64 random(seed);
+    const size_t take = std::min<size_t>(count, all.size());
+    for (size_t i = 0; i < take; ++i) std::swap(all[i], all[i + random() % (all.size() - i)]);
+    std::sort(all.begin(), all.begin() + take);
+    for (size_t i = 0; i < take; ++i)
+        printReview(catalogue->level[all[i].first].chabaka[all[i].second], all[i].first, all[i].second, out);
+    return kClean;
+}
+
 }  // namespace
 
 int runCatalogueTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -232,6 +322,7 @@ int runCatalogueTool(const std::vector<std::string>& args, std::ostream& out, st
         if (command == "stats") return stats(args, out, err);
         if (command == "shape") return shapeText(args, out, err);
         if (command == "blank") return blank(args, out, err);
+        if (command == "review") return review(args, out, err);
     } catch (const std::exception& e) {
         // Nothing above should throw; a catalogue too large for memory is the one way.
         err << "sahm-catalogue " << command << ": " << e.what() << "\n";

@@ -63,6 +63,8 @@ public:
             const int count = static_cast<int>(buckets_[s]->words.size());
             uint64_t* bits = start.candidates.data() + candidateAt_[s];
             for (int w = 0; w < count; ++w) bits[w / 64] |= uint64_t{1} << (w % 64);
+            if (s < static_cast<int>(problem_.halfCell.size()) && problem_.halfCell[s])
+                for (int b = 0; b < buckets_[s]->blocks; ++b) bits[b] &= buckets_[s]->shortClue[b];
         }
         queued_.assign(slotCount, false);
         for (int s = 0; s < slotCount; ++s) enqueue(s);
@@ -179,11 +181,21 @@ private:
             for (const Place& other : cellSlots_[cells[p]])
                 if (other.slot != slot) enqueue(other.slot);
         }
-        // A grid never holds the same word twice.
+        // A grid never holds the same word twice, nor two forms of one word.
+        drop(state, slot, bucket.length, word);
+        if (options_.related)
+            for (int listed : (*options_.related)[bucket.words[word]]) {
+                const int position = index_.positionOf(listed);
+                if (position >= 0) drop(state, slot, static_cast<int>(index_.list().words()[listed].letters.size()), position);
+            }
+    }
+
+    // Takes word `word` of the bucket of `length` from every slot but `slot`.
+    void drop(State& state, int slot, int length, int word) {
+        const uint64_t bit = uint64_t{1} << (word % 64);
         for (size_t other = 0; other < problem_.slots.size(); ++other) {
-            if (static_cast<int>(other) == slot || buckets_[other] != buckets_[slot]) continue;
+            if (static_cast<int>(other) == slot || buckets_[other]->length != length) continue;
             uint64_t* theirs = candidates(state, static_cast<int>(other));
-            const uint64_t bit = uint64_t{1} << (word % 64);
             if (theirs[word / 64] & bit) {
                 theirs[word / 64] &= ~bit;
                 enqueue(static_cast<int>(other));

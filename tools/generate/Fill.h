@@ -11,6 +11,9 @@ namespace sahm::generate {
 struct FillProblem {
     int cellCount = 0;                    // answer cells, numbered from 0
     std::vector<std::vector<int>> slots;  // per slot: its cells in letter order
+    // Per slot (or empty for none): its question sits in a double or triple clue
+    // cell, so its word needs a clue short enough for it.
+    std::vector<bool> halfCell;
 };
 
 struct FillOptions {
@@ -19,6 +22,9 @@ struct FillOptions {
     // Per word of the list: how many grids of the level already use it. Fresh words
     // are tried first, so a level does not keep showing the same few.
     const std::vector<int>* uses = nullptr;
+    // Per word of the list: the words that are forms of the same word or root; a
+    // grid holds at most one of them.
+    const std::vector<std::vector<int>>* related = nullptr;
 };
 
 struct FillResult {

@@ -354,10 +354,11 @@ private:
     // A run that no word can fill as it stands, drawn by chance so that boards of one
     // size do not all come out alike.
     std::optional<std::vector<std::pair<int, int>>> unfitRun() {
-        std::vector<std::vector<std::pair<int, int>>> worst;
+        std::vector<std::vector<std::pair<int, int>>> worst, longOnes;
         auto consider = [&](std::vector<std::pair<int, int>> cells) {
             const int length = static_cast<int>(cells.size());
             if (length >= 2 && !fits(length)) worst.push_back(std::move(cells));
+            else if (length > rules_.longRun) longOnes.push_back(std::move(cells));
         };
         for (int r = 0; r < shape_.height; ++r)
             for (int c = 0; c < shape_.width; ++c) {
@@ -373,6 +374,13 @@ private:
                     consider(std::move(cells));
                 }
             }
+        if (worst.empty() && static_cast<int>(longOnes.size()) > rules_.longRuns) {
+            // The longest go first, ties by chance.
+            random_.shuffle(longOnes);
+            std::stable_sort(longOnes.begin(), longOnes.end(),
+                             [](const auto& a, const auto& b) { return a.size() > b.size(); });
+            return longOnes.front();
+        }
         if (worst.empty()) return std::nullopt;
         return worst[random_.below(worst.size())];
     }
@@ -382,7 +390,7 @@ private:
         if (length == 1) return -rules_.uncheckedPenalty;
         // Two-letter words are mostly particles: a grid full of them is dull, so they
         // rank below a letter crossed once.
-        if (length == 2 && fits(2)) return -rules_.uncheckedPenalty - 0.2;
+        if (length == 2 && fits(2)) return -rules_.uncheckedPenalty - rules_.twoLetterPenalty;
         if (fits(length)) return weight(length);
         return length > rules_.longest ? -0.5 : -2.0;
     }

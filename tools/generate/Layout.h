@@ -48,6 +48,12 @@ struct LayoutRules {
     // too few words of that length to fill it.
     std::vector<double> lengthWeight;
     double uncheckedPenalty = 1.0;    // how much a letter crossed by one word only is avoided
+    double twoLetterPenalty = 0.2;    // how much more a two-letter run is avoided than that
+    // Runs longer than `longRun` letters are few in the list; beyond `longRuns` of
+    // them in one board the longest are split, so a grid has a few long answers
+    // rather than a lattice of them that no words can fill.
+    int longRun = 5;
+    int longRuns = 1000;
 };
 
 // Top row and right column alternate clue and answer cells, as in a printed

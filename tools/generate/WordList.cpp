@@ -108,8 +108,16 @@ void WordList::addText(std::string_view text, std::string_view source) {
             skip(source, n + 1, "an answer needs two letters at least");
             continue;
         }
-        for (std::string_view clue : split(fields[2], '|'))
-            if (!clue.empty()) word.clues.emplace_back(clue);
+        for (std::string_view clue : split(fields[2], '|')) {
+            int grade = word.grade;
+            if (clue.size() > 2 && clue[clue.size() - 2] == '~' && clue.back() >= '1' && clue.back() <= '3') {
+                grade = std::max(word.grade, clue.back() - '0');
+                clue.remove_suffix(2);
+            }
+            if (clue.empty()) continue;
+            word.clues.emplace_back(clue);
+            word.clueGrades.push_back(grade);
+        }
         if (word.clues.empty()) {
             skip(source, n + 1, "no clue");
             continue;
@@ -123,9 +131,11 @@ void WordList::addText(std::string_view text, std::string_view source) {
         }
         Word& kept = words_[known->second];
         kept.grade = std::min(kept.grade, word.grade);
-        for (auto& clue : word.clues)
-            if (std::find(kept.clues.begin(), kept.clues.end(), clue) == kept.clues.end())
-                kept.clues.push_back(std::move(clue));
+        for (size_t c = 0; c < word.clues.size(); ++c)
+            if (std::find(kept.clues.begin(), kept.clues.end(), word.clues[c]) == kept.clues.end()) {
+                kept.clues.push_back(std::move(word.clues[c]));
+                kept.clueGrades.push_back(word.clueGrades[c]);
+            }
     }
 }
 

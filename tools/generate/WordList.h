@@ -22,6 +22,9 @@ struct Word {
     std::vector<uint8_t> letters;  // the answer without its blank, as keyboard positions
     int grade = 1;                 // 1 everyday, 2 common, 3 literary or specialised
     std::vector<std::string> clues;
+    // Per clue: its own grade (a rare meaning of an easy word is graded higher than
+    // the word), never below the word's.
+    std::vector<int> clueGrades;
 };
 
 class WordList {
@@ -32,7 +35,8 @@ public:
     // folder cannot be read; bad lines are logged with their file and line and skipped.
     static std::optional<WordList> loadFolder(const std::string& folder);
 
-    // Adds the entries of one file's text; `source` names it in log lines.
+    // Adds the entries of one file's text; `source` names it in log lines. A clue
+    // may end in "~N" to carry its own grade N.
     void addText(std::string_view text, std::string_view source);
 
     const std::vector<Word>& words() const { return words_; }

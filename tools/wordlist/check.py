@@ -2,12 +2,19 @@
 """Checks the word and clue list that feeds the grid generator.
 
 Usage: check.py [--no-hunspell] [--stats] [FOLDER]
+       check.py --catalogue FILE...
 
 Every *.tsv file of FOLDER (default: this script's folder) except the
 hunspell review is read. Exit status 0 means the whole list is sound; every
 problem is printed as FILE:LINE: message.
+
+With --catalogue, every grid of each catalogue is read instead: no clue may
+equal, contain or share a root with its own answer or another answer of its
+grid, no two answers of a grid may be forms of one word, and a clue in a
+double or triple clue cell may not be longer than a half cell shows.
 """
 
+import functools
 import os
 import re
 import shutil
@@ -20,6 +27,9 @@ MIN_LETTERS = 2
 MAX_LETTERS = 9
 MAX_WORDS = 2
 MAX_CLUE_WORDS = 5
+# A double or triple clue cell shows a clue in a half or a third of a cell;
+# only clues this short may stand there.
+HALF_CELL_CHARS = 16
 GRADES = {"1", "2", "3"}
 # A word ends in taa marbuta or alef maqsura and never has them inside; it
 # never starts with a hamza on waw or ya or on the line.
@@ -34,6 +44,30 @@ LOOSE_LETTERS = str.maketrans({"أ": "ا", "إ": "ا", "آ": "ا", "ة": "ه", "
 HARAKAT = re.compile("[\u064b-\u0652\u0670\u0640]")
 CLITICS = ("وبال", "وال", "بال", "فال", "كال", "لل", "ال", "و", "ف", "ب", "ل", "ك")
 LATIN = re.compile("[A-Za-z]")
+# A clue may carry its own grade after a tilde (a rare meaning of an easy
+# word: "عين	1	جاسوس~3"); without one it has the grade of its entry.
+CLUE_GRADE = re.compile(r"~([123])$")
+
+# Root heuristic. Arabic words of one root share their consonants once the
+# clitics, the inflection endings, the derivation prefixes and the weak letters
+# are taken off (مرصد, رصد; أسعار, سعر; النوم, نم). It over-reaches now and
+# then, which for a clue only means writing it another way.
+ROOT_PREFIXES = ("وبال", "وال", "بال", "فال", "كال", "لل", "ال", "و", "ف", "ب", "ل", "ك")
+ROOT_SUFFIXES = ("اتها", "اتهم", "تان", "تين", "تها", "تهم", "ات", "ون", "ين", "ان", "ها", "هم", "هن",
+                 "كم", "نا", "ية", "ه", "ي", "ك")
+DERIVATION_PREFIXES = ("است", "مست", "مت", "من", "م", "ت", "ا", "ي", "ن")
+WEAK_LETTERS = set("اويءئؤ")
+
+# The indefinite form of a word whose last root letter is weak drops its ya
+# (راع, ناد, ليال, أغان): the list spells every such word that way. These end
+# in a ya that belongs to them (relative adjectives, names, verbs, particles).
+KEPT_FINAL_YA = {
+    "عاجي", "مالي", "هاني", "سامي", "رامي", "فادي", "شامي", "عادي", "بالي",
+    "سماوي", "عنابي", "ترابي", "ملاوي", "رمادي", "عكاوي", "زبادي", "حوالي", "هوائي", "خماسي",
+    "سداسي", "عراقي", "عماني", "كناري", "ثنائي", "ثلاثي", "رباعي", "سباعي", "يداوي", "ضبابي",
+    "روائي", "رياضي", "فخاري", "نهائي", "حرامي",
+}
+DEFECTIVE_SHAPES = (re.compile("^[^ ]ا[^ ]ي$"), re.compile("^[^ ]{2}ا[^ ]ي$"))
 
 
 class Entry:
@@ -91,6 +125,152 @@ def gives_away(answer, clue):
     return False
 
 
+@functools.lru_cache(maxsize=None)
+def root_keys(word):
+    """The consonant skeletons a word may have as a form of some root.
+
+    Each maps to whether weak letters were taken out to reach it: a two-letter
+    skeleton found that way is a hollow or defective root (طار, نوم, رعى),
+    not a two-letter word such as من. Cached, so callers must not change it.
+    """
+    w = loose(word)
+    bases = {w}
+    bases |= {w[len(p):] for p in ROOT_PREFIXES if w.startswith(p) and len(w) - len(p) >= 2}
+    bases |= {b[:-len(s)] for b in list(bases) for s in ROOT_SUFFIXES
+              if b.endswith(s) and len(b) - len(s) >= 2}
+    keys = {}
+    # The stem itself, for roots whose letters are mostly weak (رواية, روايات).
+    for b in bases:
+        if len(b) >= 3:
+            keys["=" + b] = False
+    # A root whose first letter is waw loses it in some forms (وصل, صل).
+    assimilated = {b[1:] for b in bases if b.startswith("و") and len(b) >= 3}
+    bases |= {b[len(d):] for b in list(bases) for d in DERIVATION_PREFIXES
+              if b.startswith(d) and len(b) - len(d) >= 3}
+    for b in sorted(assimilated):
+        keys[b] = True
+    for b in sorted(bases):
+        skeleton = b[0] + "".join(c for c in b[1:] if c not in WEAK_LETTERS)
+        skeleton = skeleton.replace("ء", "")
+        # A broken plural can repeat a root letter (دبوس, دبابيس): once is enough.
+        collapsed = "".join(c for i, c in enumerate(skeleton) if i == 0 or c != skeleton[i - 1])
+        for form in {skeleton, collapsed}:
+            if 2 <= len(form) <= 4:
+                keys[form] = keys.get(form, False) or len(form) < len(b)
+    return keys
+
+
+def shared_root(answer, clue):
+    """A root the clue shares with its answer, or None.
+
+    Two-letter skeletons are common by chance, so they count for short answers
+    (نم and النوم), where they are the whole word, and otherwise only when both
+    words reach them by losing weak letters (مطار and الطائرات).
+    """
+    keys = {}
+    for part in answer.split():
+        for key, weak in root_keys(part).items():
+            keys[key] = keys.get(key, False) or weak
+    short = len(answer.replace(" ", "")) <= 3
+    for w in clue_words(clue):
+        whole = word_forms(w)
+        for key, weak in sorted(root_keys(w).items()):
+            if key not in keys:
+                continue
+            # A two-letter clue word that is the collapsed root (تل for تلال) counts too.
+            if len(key) >= 3 or short or (keys[key] and (weak or key in whole)):
+                return key.lstrip("=")
+    return None
+
+
+def same_root(a, b):
+    """Two answers are forms of one word or of one root (رسم and يرسم)."""
+    def keys_of(answer):
+        keys = {}
+        for part in answer.split():
+            for key, weak in root_keys(part).items():
+                keys[key] = keys.get(key, False) or weak
+        return keys
+    ka, kb = keys_of(a), keys_of(b)
+    ca, cb = loose(a.replace(" ", "")), loose(b.replace(" ", ""))
+    both_short = len(ca) <= 3 and len(cb) <= 3
+    for key in sorted(set(ka) & set(kb)):
+        if (len(key) >= 3 or (ka[key] and kb[key]) or both_short or (ka[key] and cb == key)
+                or (kb[key] and ca == key)):
+            return key.lstrip("=")
+    return None
+
+
+SINGLE_QUESTION_CODES = {"A", "QNA", "QNAA", "QNB", "QNBB"}
+
+
+def question_cells(codes):
+    """Per question of a grid, in question order: the code of its clue cell."""
+    cells = []
+    for code in codes:
+        if code in SINGLE_QUESTION_CODES:
+            cells.append(code)
+        elif code == "B":
+            cells += ["B", "B"]
+        elif code == "C":
+            cells += ["C", "C", "C"]
+    return cells
+
+
+def grid_problems(grid):
+    """What makes one grid clue itself, as messages."""
+    problems = []
+    answers = grid.get("Answer", [])
+    questions = grid.get("Question", [])
+    cells = question_cells(grid.get("TypeCareau", []))
+    count = min(len(cells), len(answers), len(questions))
+    for k in range(count):
+        clue = questions[k]
+        if cells[k] in ("B", "C") and len(clue) > HALF_CELL_CHARS:
+            problems.append(f"clue {clue!r} is longer than {HALF_CELL_CHARS} characters in a half cell")
+        for j in range(count):
+            whose = "its answer" if j == k else "the answer"
+            if gives_away(answers[j], clue):
+                problems.append(f"clue {clue!r} (for {answers[k]}) contains {whose} {answers[j]}")
+            elif shared_root(answers[j], clue):
+                problems.append(f"clue {clue!r} (for {answers[k]}) shares a root with {whose} {answers[j]}")
+        for j in range(k + 1, count):
+            if same_root(answers[k], answers[j]):
+                problems.append(f"answers {answers[k]} and {answers[j]} are forms of one word")
+    return problems
+
+
+def check_catalogue(path):
+    import json
+    with open(path, encoding="utf-8") as f:
+        catalogue = json.load(f)
+    problems = []
+    grids = 0
+    for level_number, level in enumerate(catalogue.get("level", [])):
+        for grid_number, grid in enumerate(level.get("chabaka", [])):
+            grids += 1
+            for p in grid_problems(grid):
+                problems.append(f"{path}: level {level_number} grid {grid_number}: {p}")
+    return grids, problems
+
+
+def defective_spelling(answer):
+    """The indefinite spelling when the answer keeps a ya it should drop."""
+    if answer in KEPT_FINAL_YA or " " in answer:
+        return None
+    if any(shape.match(answer) for shape in DEFECTIVE_SHAPES):
+        return answer[:-1]
+    return None
+
+
+def split_clue(clue, grade):
+    """The clue text and its grade (its own after a tilde, else the entry's)."""
+    match = CLUE_GRADE.search(clue)
+    if match:
+        return clue[:match.start()], int(match.group(1))
+    return clue, grade
+
+
 def parse_line(text, path, number, problems):
     fields = text.split("\t")
     where = f"{path}:{number}"
@@ -127,9 +307,19 @@ def parse_line(text, path, number, problems):
         ok = False
     if grade not in GRADES:
         problems.append(f"{where}: grade must be 1, 2 or 3, found {grade!r}")
+        return None
+    indefinite = defective_spelling(answer)
+    if indefinite:
+        problems.append(f"{where}: {answer} is written {indefinite}, without the final ya, like every "
+                        f"indefinite word of a weak last root letter")
         ok = False
-    clues = clue_field.split("|")
-    for clue in clues:
+    clues = []
+    for field in clue_field.split("|"):
+        clue, clue_grade = split_clue(field, int(grade))
+        clues.append(clue)
+        if clue_grade < int(grade):
+            problems.append(f"{where}: clue {clue!r} is graded below its answer ({clue_grade} < {grade})")
+            ok = False
         if not clue or clue != clue.strip():
             problems.append(f"{where}: empty clue or clue with stray blanks in {clue_field!r}")
             ok = False
@@ -146,6 +336,10 @@ def parse_line(text, path, number, problems):
             ok = False
         if gives_away(answer, clue):
             problems.append(f"{where}: clue {clue!r} contains its answer {answer}")
+            ok = False
+        elif shared_root(answer, clue):
+            problems.append(f"{where}: clue {clue!r} shares the root {shared_root(answer, clue)} "
+                            f"of its answer {answer}")
             ok = False
     if len(set(clues)) != len(clues):
         problems.append(f"{where}: the same clue twice for {answer}")
@@ -278,6 +472,15 @@ def print_stats(entries):
 
 def main(argv):
     args = [a for a in argv if not a.startswith("--")]
+    if "--catalogue" in argv:
+        total = 0
+        for path in args:
+            grids, problems = check_catalogue(path)
+            for p in problems:
+                print(p)
+            print(f"{path}: {grids} grids, {len(problems)} problems")
+            total += len(problems)
+        return 1 if total or not args else 0
     folder = args[0] if args else os.path.dirname(os.path.abspath(__file__))
     problems = []
     entries = read_list(folder, problems)

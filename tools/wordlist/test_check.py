@@ -22,7 +22,11 @@ class LineChecks(unittest.TestCase):
                      "بيت لحم\t2\tمدينة كنيسة المهد",
                      "أسد\t1\tملك الغابة|ليث",
                      "مؤتمر\t2\tاجتماع كبير",
-                     "دودة\t1\t... القز"]:
+                     "دودة\t1\t... القز",
+                     "مرصد\t2\tموقع المنظار الفلكي",
+                     "راع\t1\tحارس القطيع",
+                     "عادي\t1\tمألوف",
+                     "عين\t1\tعضو البصر|جاسوس~3"]:
             with self.subTest(line=line):
                 self.assertEqual(problems_for(line), [])
 
@@ -51,6 +55,13 @@ class LineChecks(unittest.TestCase):
             ("clue holds answer with article", "قلم\t1\tمثل القلم", "contains its answer"),
             ("hamza seat differs", "أسد\t1\tاسد الغابة", "contains its answer"),
             ("clue holds word of two", "بيت لحم\t1\tمدينة اللحم", "contains its answer"),
+            ("clue shares the root", "مرصد\t2\tمكان رصد النجوم", "shares the root رصد"),
+            ("plural clued by its singular", "أسعار\t1\tجمع سعر", "shares the root سعر"),
+            ("hollow root of a short answer", "نم\t1\tفعل أمر من النوم", "shares the root نم"),
+            ("derived noun and verb", "مطار\t1\tمهبط الطائرات", "shares the root"),
+            ("indefinite ya kept", "راعي\t1\tحارس القطيع", "written راع"),
+            ("indefinite ya kept in a plural", "ليالي\t1\tأمسيات", "written ليال"),
+            ("clue graded below its answer", "أصيل\t2\tعريق~1", "graded below"),
         ]
         for name, line, expected in cases:
             with self.subTest(name):

@@ -1,0 +1,44 @@
+// The board screen in a landscape window: the board on one side, the answer and the keyboard on the other.
+#pragma once
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Handles.h"
+#include "platform/engine/RectTransform.h"
+
+#include <vector>
+
+namespace sahm {
+
+class PanZoom;
+
+// Sits on the board screen's panel. While the canvas is wider than the phone
+// shape by more than a quarter, the panel spans the canvas's whole width and
+// its parts move to their landscape places; otherwise they keep the places
+// the scene gave them. Each change of shape fits the board again.
+class WideBoard : public ComponentOf<WideBoard> {
+public:
+    ObjectRef area;      // the board's viewport
+    ObjectRef preview;   // the answer strip
+    ObjectRef keyboard;  // the on-screen keyboard
+    Ref<PanZoom> zoom;
+
+    void Start() override;
+    void Update() override;
+
+    bool wide() const { return wide_; }
+
+private:
+    struct Place {
+        ObjectRef object;
+        Vec2 anchorMin, anchorMax;
+    };
+    void apply(bool wide, float canvasWidth);
+
+    std::vector<Place> portrait_;
+    Vec2 panelSize_;
+    Vec2 keySize_, keySpacing_;
+    bool wide_ = false;
+    bool started_ = false;
+};
+
+}  // namespace sahm
