@@ -4,12 +4,15 @@
 #include <malloc.h>
 #include <simdjson.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/db/Database.h"
 #include "platform/db/LocalDatabase.h"
@@ -39,6 +42,10 @@ const std::string& databaseFile() {
 
 size_t heapInUse() { return mallinfo2().uordblks; }
 
+// This machine is shared: the least of several runs is the figure that noise
+// does not inflate; the median is reported beside it.
+double least(const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); }
+
 // The floor: simdjson's DOM parse of the same bytes, its parser kept warm.
 void BM_SimdjsonParse(benchmark::State& state) {
     simdjson::padded_string text = simdjson::padded_string::load(databaseFile()).value();
@@ -49,7 +56,7 @@ void BM_SimdjsonParse(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_SimdjsonParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimdjsonParse)->Unit(benchmark::kMillisecond)->Repetitions(9)->ComputeStatistics("min", least);
 
 // The same from the file with a fresh parser, as an open must.
 void BM_SimdjsonLoadAndParseCold(benchmark::State& state) {
@@ -60,38 +67,36 @@ void BM_SimdjsonLoadAndParseCold(benchmark::State& state) {
         benchmark::DoNotOptimize(doc);
     }
 }
-BENCHMARK(BM_SimdjsonLoadAndParseCold)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimdjsonLoadAndParseCold)->Unit(benchmark::kMillisecond)->Repetitions(9)->ComputeStatistics("min", least);
 
+// Timed by hand around the open alone: closing the tree (its thread, its
+// memory) is no part of opening it.
 void BM_LocalTreeOpen(benchmark::State& state) {
     const std::string& file = databaseFile();
     size_t bytes = std::filesystem::file_size(file);
     double perByte = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         size_t before = heapInUse();
-        state.ResumeTiming();
+        auto start = std::chrono::steady_clock::now();
         auto tree = db::LocalTree::open({file, std::nullopt});
-        state.PauseTiming();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         perByte = static_cast<double>(heapInUse() - before) / static_cast<double>(bytes);
-        tree.reset();
-        state.ResumeTiming();
     }
     state.counters["heap_bytes_per_json_byte"] = perByte;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
-BENCHMARK(BM_LocalTreeOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LocalTreeOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(9)->ComputeStatistics("min", least);
 
 // The loader alone, without the tree's thread and queue.
 void BM_StoreFile(benchmark::State& state) {
     const std::string& file = databaseFile();
     for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
         db::Stored stored = db::storeFile(file);
-        state.PauseTiming();
-        stored.node.reset();
-        state.ResumeTiming();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 }
-BENCHMARK(BM_StoreFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(9)->ComputeStatistics("min", least);
 
 // A node of N children of about 100 bytes each, read whole as text.
 void BM_WholeNodeText(benchmark::State& state) {
@@ -105,7 +110,7 @@ void BM_WholeNodeText(benchmark::State& state) {
     json << "}";
     db::Tree tree;
     auto path = *db::Path::parse("Lobby5");
-    tree.set(path, db::store(*db::parseJson(json.str())).node);
+    tree.set(path, db::storeText(json.str()).node);
     size_t bytes = 0;
     for (auto _ : state) {
         std::string text = db::text(tree.find(path));

@@ -12,6 +12,37 @@ namespace sahm::db {
 
 // The children of a parent: nodes in key order, and the keys packed end to
 // end in one buffer (ends[i] is where key i stops).
+namespace {
+
+// Lists up to this long whose keys are exactly their positions keep no keys:
+// they read them from one table shared by all.
+constexpr size_t denseLimit = 10000;
+
+struct IndexKeys {
+    std::string text;
+    std::vector<uint32_t> ends;
+};
+
+const IndexKeys& indexKeys() {
+    static const IndexKeys keys = [] {
+        IndexKeys k;
+        k.ends.reserve(denseLimit);
+        for (size_t i = 0; i < denseLimit; ++i) {
+            k.text += std::to_string(i);
+            k.ends.push_back(static_cast<uint32_t>(k.text.size()));
+        }
+        return k;
+    }();
+    return keys;
+}
+
+std::string_view packedKey(const std::string& keys, const std::vector<uint32_t>& ends, size_t i) {
+    uint32_t begin = i ? ends[i - 1] : 0;
+    return std::string_view(keys.data() + begin, ends[i] - begin);
+}
+
+}  // namespace
+
 struct Node::Children {
     std::vector<Node> nodes;
     std::vector<uint32_t> ends;
@@ -19,13 +50,26 @@ struct Node::Children {
     // The bytes of the strings among `nodes` as loaded; never changed once
     // filled, so the nodes that point into it stay valid while they stay here.
     std::unique_ptr<char[]> strings;
+    // The keys are "0", "1", ... in order and `keys`, `ends` are empty.
+    bool dense = false;
 
     std::string_view key(size_t i) const {
-        uint32_t begin = i ? ends[i - 1] : 0;
-        return std::string_view(keys.data() + begin, ends[i] - begin);
+        if (dense) return packedKey(indexKeys().text, indexKeys().ends, i);
+        return packedKey(keys, ends, i);
+    }
+
+    // Writes the keys of a dense list out, before anything changes them.
+    void materialize() {
+        if (!dense) return;
+        const IndexKeys& table = indexKeys();
+        size_t count = nodes.size();
+        keys.assign(table.text.data(), count ? table.ends[count - 1] : 0);
+        ends.assign(table.ends.begin(), table.ends.begin() + static_cast<std::ptrdiff_t>(count));
+        dense = false;
     }
 
     void insert(size_t at, std::string_view key, Node node) {
+        materialize();
         uint32_t begin = at ? ends[at - 1] : 0;
         auto length = static_cast<uint32_t>(key.size());
         keys.insert(begin, key.data(), key.size());
@@ -35,6 +79,7 @@ struct Node::Children {
     }
 
     Node erase(size_t at) {
+        materialize();
         uint32_t begin = at ? ends[at - 1] : 0;
         uint32_t length = ends[at] - begin;
         keys.erase(begin, length);
@@ -88,6 +133,29 @@ void Node::release() {
 // What the loader may do that nobody else should: point a string into its
 // siblings' shared block.
 struct NodeBuilder {
+    // `bytes` must be readable for 8 bytes even when `size` is less, as in
+    // the parser's padded string buffer: one fixed copy, no call.
+    static void shortString(Node& node, const char* bytes, uint32_t size) {
+        node.release();
+        node.kind_ = Node::Kind::String;
+        node.size_ = size;
+        std::memcpy(node.value_.local, bytes, sizeof node.value_.local);
+    }
+
+    static bool borrowed(const Node& node) { return node.borrowed_; }
+
+    // Moves a node without giving a borrowed string bytes of its own.
+    static void relocate(Node& to, Node& from) {
+        to.release();
+        to.kind_ = from.kind_;
+        to.borrowed_ = from.borrowed_;
+        to.size_ = from.size_;
+        to.value_ = from.value_;
+        from.kind_ = Node::Kind::Empty;
+        from.borrowed_ = false;
+        from.size_ = 0;
+    }
+
     static void borrow(Node& node, const char* bytes, uint32_t size) {
         node.release();
         node.kind_ = Node::Kind::String;
@@ -304,10 +372,27 @@ const char* nestedTooDeep = "is nested deeper than 32 levels";
 // --- text --------------------------------------------------------------
 
 void appendEscaped(std::string_view value, std::string& out) {
+    // One branch-free look at every byte tells the common case: nothing to
+    // escape and nothing past ASCII.
+    unsigned high = 0, special = 0;
+    for (char ch : value) {
+        auto c = static_cast<unsigned char>(ch);
+        high |= c & 0x80u;
+        special |= static_cast<unsigned>(c < 0x20) | static_cast<unsigned>(c == '"') | static_cast<unsigned>(c == '\\');
+    }
     // Text that is not UTF-8 is written as the Json writer does, with
     // replacement characters.
-    if (!simdjson::validate_utf8(value.data(), value.size())) {
+    if (high && !simdjson::validate_utf8(value.data(), value.size())) {
         out += dump(Json(std::string(value)));
+        return;
+    }
+    size_t at = out.size();
+    if (!special) {
+        out.resize(at + value.size() + 2);
+        char* to = out.data() + at;
+        to[0] = '"';
+        if (!value.empty()) std::memcpy(to + 1, value.data(), value.size());
+        to[value.size() + 1] = '"';
         return;
     }
     out += '"';
@@ -389,31 +474,9 @@ void write(const Node& node, std::string& out) {
 
 // --- loading straight from text ------------------------------------------
 
-// Puts packed children in key order, keeping the last of repeated keys.
-void sortPacked(Node::Children& c) {
-    KeyOrder order;
-    size_t count = c.nodes.size();
-    bool sorted = true;
-    for (size_t i = 1; i < count && sorted; ++i) sorted = order(c.key(i - 1), c.key(i));
-    if (sorted) return;
-    std::vector<uint32_t> rank(count);
-    for (uint32_t i = 0; i < count; ++i) rank[i] = i;
-    std::stable_sort(rank.begin(), rank.end(), [&](uint32_t x, uint32_t y) { return order(c.key(x), c.key(y)); });
-    Node::Children out;
-    out.nodes.reserve(count);
-    out.ends.reserve(count);
-    out.keys.reserve(c.keys.size());
-    for (size_t i = 0; i < count; ++i) {
-        std::string_view key = c.key(rank[i]);
-        if (i + 1 < count && c.key(rank[i + 1]) == key) continue;  // a later one of the same key follows
-        out.keys += key;
-        out.ends.push_back(static_cast<uint32_t>(out.keys.size()));
-        out.nodes.push_back(std::move(c.nodes[rank[i]]));
-    }
-    c = std::move(out);
-}
-
 struct Loader {
+    using Type = simdjson::dom::element_type;
+
     std::string problem;
 
     bool fail(std::string why) {
@@ -421,21 +484,14 @@ struct Loader {
         return false;
     }
 
-    // Bytes of the long strings directly among these children, for their shared block.
-    template <typename Values>
-    static size_t stringBytes(const Values& values) {
-        size_t bytes = 0;
-        for (simdjson::dom::element value : values) {
-            std::string_view text;
-            if (value.get_string().get(text) == simdjson::SUCCESS && text.size() > 8) bytes += text.size();
-        }
-        return bytes;
-    }
+    static bool container(Type type) { return type == Type::ARRAY || type == Type::OBJECT; }
 
-    // `block`: where a long string may be kept, advanced past it; null to give it bytes of its own.
-    bool build(simdjson::dom::element element, size_t depthLeft, Node& out, char** block) {
-        using Type = simdjson::dom::element_type;
-        switch (element.type()) {
+    // A leaf, built in place among its siblings. A long string first points
+    // into the parser's buffer and counts in `pending`; its parent gives it a
+    // place in the siblings' block once all of them are built (see settle).
+    // With no `pending` it gets bytes of its own.
+    [[gnu::always_inline]] inline bool scalar(simdjson::dom::element element, Type type, Node& out, size_t* pending) {
+        switch (type) {
             case Type::NULL_VALUE: return true;
             case Type::BOOL: out = Node::boolean(element.get_bool().value_unsafe()); return true;
             case Type::INT64: out = Node::integer(element.get_int64().value_unsafe()); return true;
@@ -448,10 +504,12 @@ struct Loader {
             }
             case Type::STRING: {
                 std::string_view text = element.get_string().value_unsafe();
-                if (block && text.size() > 8) {
-                    std::memcpy(*block, text.data(), text.size());
-                    NodeBuilder::borrow(out, *block, static_cast<uint32_t>(text.size()));
-                    *block += text.size();
+                if (text.size() <= 8) {
+                    // simdjson keeps strings in a buffer padded well past the last one.
+                    NodeBuilder::shortString(out, text.data(), static_cast<uint32_t>(text.size()));
+                } else if (pending) {
+                    NodeBuilder::borrow(out, text.data(), static_cast<uint32_t>(text.size()));
+                    *pending += text.size();
                 } else {
                     out = Node::string(text);
                 }
@@ -460,59 +518,131 @@ struct Loader {
             case Type::ARRAY:
             case Type::OBJECT: break;
         }
+        return true;
+    }
+
+    // Copies the long strings of these children out of the parser's buffer
+    // into one block the children own.
+    static void settle(Node::Children& c, size_t pending) {
+        if (pending == 0) return;
+        c.strings = std::make_unique_for_overwrite<char[]>(pending);
+        char* to = c.strings.get();
+        for (Node& node : c.nodes) {
+            if (!NodeBuilder::borrowed(node)) continue;
+            std::string_view text = node.stringValue();
+            std::memcpy(to, text.data(), text.size());
+            NodeBuilder::borrow(node, to, static_cast<uint32_t>(text.size()));
+            to += text.size();
+        }
+    }
+
+    // Puts object children in key order, keeping the last of repeated keys.
+    // Nodes are moved bit for bit, so borrowed strings stay borrowed.
+    static void sortPacked(Node::Children& c) {
+        KeyOrder order;
+        size_t count = c.nodes.size();
+        bool sorted = true;
+        for (size_t i = 1; i < count && sorted; ++i) sorted = order(c.key(i - 1), c.key(i));
+        if (sorted) return;
+        std::vector<uint32_t> rank(count);
+        for (uint32_t i = 0; i < count; ++i) rank[i] = i;
+        std::stable_sort(rank.begin(), rank.end(), [&](uint32_t x, uint32_t y) { return order(c.key(x), c.key(y)); });
+        Node::Children out;
+        out.nodes.resize(count);
+        out.ends.reserve(count);
+        out.keys.reserve(c.keys.size());
+        size_t kept = 0;
+        for (size_t i = 0; i < count; ++i) {
+            std::string_view key = c.key(rank[i]);
+            if (i + 1 < count && c.key(rank[i + 1]) == key) continue;  // a later one of the same key follows
+            out.keys += key;
+            out.ends.push_back(static_cast<uint32_t>(out.keys.size()));
+            NodeBuilder::relocate(out.nodes[kept++], c.nodes[rank[i]]);
+        }
+        out.nodes.resize(kept);
+        c = std::move(out);
+    }
+
+    bool build(simdjson::dom::element element, size_t depthLeft, Node& out) {
+        Type type = element.type();
+        if (!container(type)) return scalar(element, type, out, nullptr);
         if (depthLeft == 0) return fail(nestedTooDeep);
         auto children = std::make_unique<Node::Children>();
         Node::Children& c = *children;
-        char* strings = nullptr;
-        auto prepare = [&](size_t count, size_t bytes) {
-            // Reserved whole: the nodes are built in place and must never move.
-            c.nodes.reserve(count);
-            c.ends.reserve(count);
-            if (bytes) {
-                c.strings = std::make_unique_for_overwrite<char[]>(bytes);
-                strings = c.strings.get();
+        size_t pending = 0;
+        // Builds the next child in place (the nodes are reserved whole, so they
+        // never move meanwhile); a value that stores nothing leaves no child.
+        auto add = [&](simdjson::dom::element value) -> bool {
+            Node& child = c.nodes.emplace_back();
+            Type childType = value.type();
+            if (!(container(childType) ? build(value, depthLeft - 1, child) : scalar(value, childType, child, &pending))) {
+                return false;
             }
-        };
-        // Builds the next child in place; a value that stores nothing leaves no child.
-        auto add = [&](simdjson::dom::element value, auto&& key) -> bool {
-            c.nodes.emplace_back();
-            if (!build(value, depthLeft - 1, c.nodes.back(), &strings)) return false;
-            if (c.nodes.back().empty()) {
-                c.nodes.pop_back();
-                return true;
-            }
-            key();
-            c.ends.push_back(static_cast<uint32_t>(c.keys.size()));
+            if (child.empty()) c.nodes.pop_back();
             return true;
         };
-        if (element.type() == Type::ARRAY) {
+        if (type == Type::ARRAY) {
             simdjson::dom::array items = element.get_array().value_unsafe();
-            prepare(items.size(), stringBytes(items));
-            c.keys.reserve(items.size() * 3);
+            size_t count = items.size();
+            c.nodes.reserve(count);
+            // A list without holes keeps no keys; at the first hole the keys
+            // so far are written out and the rest follow one by one, in room
+            // made for every index's digits and cut to size after.
+            bool dense = count <= denseLimit;
+            char* keyAt = nullptr;
+            char* keyEnd = nullptr;
+            auto spell = [&] {
+                size_t digits = 0;
+                for (size_t width = 1, from = 0, to = 10; from < count; ++width, from = to, to *= 10) {
+                    digits += (std::min(count, to) - from) * width;
+                }
+                c.keys.resize(digits);
+                c.ends.reserve(count);
+                keyAt = c.keys.data();
+                keyEnd = keyAt + digits;
+            };
+            if (!dense) spell();
             size_t index = 0;
             for (simdjson::dom::element item : items) {
-                auto key = [&] {
-                    char digits[24];
-                    c.keys.append(digits, std::to_chars(digits, digits + sizeof digits, index).ptr);
-                };
-                if (!add(item, key)) return false;
+                size_t before = c.nodes.size();
+                if (!add(item)) return false;
+                bool kept = c.nodes.size() != before;
+                if (dense && !kept) {
+                    dense = false;
+                    spell();
+                    for (size_t i = 0; i < c.nodes.size(); ++i) {
+                        keyAt = std::to_chars(keyAt, keyEnd, i).ptr;
+                        c.ends.push_back(static_cast<uint32_t>(keyAt - c.keys.data()));
+                    }
+                }
+                if (!dense && kept) {
+                    keyAt = std::to_chars(keyAt, keyEnd, index).ptr;
+                    c.ends.push_back(static_cast<uint32_t>(keyAt - c.keys.data()));
+                }
                 ++index;
+            }
+            if (dense) {
+                c.dense = true;
+            } else {
+                c.keys.resize(static_cast<size_t>(keyAt - c.keys.data()));
             }
         } else {
             simdjson::dom::object fields = element.get_object().value_unsafe();
-            size_t count = 0, bytes = 0;
-            for (auto field : fields) {
-                ++count;
-                std::string_view text;
-                if (field.value.get_string().get(text) == simdjson::SUCCESS && text.size() > 8) bytes += text.size();
-            }
-            prepare(count, bytes);
+            size_t count = fields.size();
+            c.nodes.reserve(count);
+            c.ends.reserve(count);
             for (auto field : fields) {
                 if (!isValidKey(field.key)) return fail("key \"" + std::string(field.key) + "\" " + keyProblem(field.key));
-                if (!add(field.value, [&] { c.keys += field.key; })) return false;
+                size_t before = c.nodes.size();
+                if (!add(field.value)) return false;
+                if (c.nodes.size() != before) {
+                    c.keys += field.key;
+                    c.ends.push_back(static_cast<uint32_t>(c.keys.size()));
+                }
             }
             sortPacked(c);
         }
+        settle(c, pending);
         out.adopt(children.release());
         return true;
     }
@@ -600,7 +730,7 @@ Stored storeParsed(simdjson::dom::parser& parser, const simdjson::padded_string&
     }
     Loader loader;
     Node node;
-    if (!loader.build(root, depthLeft, node, nullptr)) {
+    if (!loader.build(root, depthLeft, node)) {
         out.problem = loader.problem;
         return out;
     }

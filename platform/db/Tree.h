@@ -34,7 +34,9 @@ public:
     enum class Kind : uint8_t { Empty, False, True, Int, Unsigned, Double, String, Parent };
 
     Node() = default;
-    ~Node() { release(); }
+    ~Node() {
+        if (kind_ >= Kind::String) release();
+    }
     Node(Node&& other) noexcept;
     Node& operator=(Node&& other) noexcept;
     Node(const Node&) = delete;

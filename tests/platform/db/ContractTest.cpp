@@ -421,7 +421,9 @@ TEST_P(Contract, a_stale_version_changes_nothing_and_the_current_one_commits) {
         EXPECT_EQ(heard.values[1], expected);
         auto after = versionedNow(node);
         EXPECT_EQ(after.snapshot.json, expected);
-        if (!fresh.version.empty()) EXPECT_EQ(after.version, c.remove ? std::string(db::absentVersion) : fresh.version);
+        if (!fresh.version.empty()) {
+            EXPECT_EQ(after.version, c.remove ? std::string(db::absentVersion) : fresh.version);
+        }
         EXPECT_NE(after.version, stale.version);
     }
 }
@@ -454,6 +456,13 @@ TEST_P(Contract, conditional_writes_are_checked_like_plain_ones) {
     EXPECT_TRUE(bad(setIfNow(omar.db->root().child("New_Data_Saved").child(amina.uid), db::absentVersion, R"({"levelInfos":[]})")));
     EXPECT_TRUE(log.contains("refused"));
     EXPECT_FALSE(getNow(lobby(amina)).snapshot.exists);
+
+    // A report nobody may read is never shown through a conflict either.
+    auto report = amina.db->at("Error/amina_3_12_5");
+    ASSERT_EQ(setIfNow(report, db::absentVersion, R"({"Email":"a@example.org"})").status, db::Commit::Committed);
+    auto again = setIfNow(omar.db->at("Error/amina_3_12_5"), db::absentVersion, R"({"Email":"o@example.org"})");
+    EXPECT_EQ(again.status, db::Commit::Failed);
+    EXPECT_EQ(again.current.json.find("a@example.org"), std::string::npos) << again.current.json;
 }
 
 TEST_P(Contract, transactions_from_many_clients_lose_no_update) {

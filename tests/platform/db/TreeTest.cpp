@@ -114,6 +114,24 @@ TEST(StorageRules, text_loaded_straight_reads_back_as_the_same_value_through_jso
         EXPECT_EQ(version(straight.node.get()), version(viaJson.node.get())) << c;
     }
     EXPECT_EQ(text(storeText(R"({"dup":1,"dup":2})").node.get()), R"({"dup":2})");
+    // Long lists, with and without holes, and a write into a loaded one.
+    for (size_t length : {9999u, 10000u, 10001u, 25000u}) {
+        for (bool hole : {false, true}) {
+            std::string list = "[";
+            for (size_t i = 0; i < length; ++i) list += (i ? "," : "") + (hole && i == length / 2 ? std::string("null") : "\"v" + std::to_string(i) + " of the list\"");
+            list += "]";
+            Tree tree;
+            tree.set(Path(), storeText(list).node);
+            EXPECT_EQ(text(&tree.root()), text(store(*parseJson(list)).node.get())) << length << (hole ? " with a hole" : "");
+            tree.set(at(std::to_string(length / 2).c_str()), nodeOf("\"middle\""));
+            tree.set(at("2"), nullptr);
+            const Node* middle = tree.find(at(std::to_string(length / 2).c_str()));
+            ASSERT_NE(middle, nullptr);
+            EXPECT_EQ(text(middle), "\"middle\"");
+            EXPECT_EQ(text(tree.find(at("3"))), "\"v3 of the list\"");
+            EXPECT_EQ(tree.find(at("2")), nullptr);
+        }
+    }
     // Text that is not UTF-8 can only come in through Json; it is written as the Json writer does.
     Stored odd = store(Json::parse("[\"ok\"]"));
     odd.node->childAt(0) = std::move(*store(Json(std::string("bad \xC3\x28 byte"))).node);
