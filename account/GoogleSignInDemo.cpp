@@ -79,7 +79,10 @@ void GoogleSignInDemo::signIn(Call call) {
 
 void GoogleSignInDemo::OnAuthenticationFinished(const signin::SignInResult& task) {
     if (task.outcome == signin::SignInResult::Outcome::Failed) {
-        AddToInformation(std::string("Got Error: ") + signin::signInStatusName(task.status) + " " + task.message);
+        if (task.unexpected)
+            AddToInformation("Got Unexpected Exception?!?" + task.message);
+        else
+            AddToInformation(std::string("Got Error: ") + signin::signInStatusName(task.status) + " " + task.message);
         return;
     }
     if (task.outcome == signin::SignInResult::Outcome::Canceled) {

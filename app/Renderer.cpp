@@ -132,6 +132,9 @@ int Renderer::draw(Engine& engine) {
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
+    // Plain colours are drawn without a texture, with the renderer's own blend
+    // mode: without this a translucent veil or button would come out opaque.
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 
     int drawn = 0;
     ui::forEachInDrawOrder(engine, [&](GameObject& object, const ui::DrawContext& context) {
@@ -216,7 +219,7 @@ Renderer::Pose Renderer::poseOf(const GameObject& object, Vec2 point) {
 }
 
 void Renderer::drawQuad(SDL_Texture* texture, Vec2 size, const Pose& pose, bool flipX, bool flipY,
-                        const Color& tint) {
+                        const Color& tint, Uv uv) {
     const float scale = letterbox_.scale();
     const Vec2 centre = letterbox_.toWindow(pose.centre);
     const float halfW = size.x * pose.scale * scale / 2, halfH = size.y * pose.scale * scale / 2;
@@ -243,7 +246,8 @@ void Renderer::drawQuad(SDL_Texture* texture, Vec2 size, const Pose& pose, bool 
             corner = {centre.x + corner.x * c - corner.y * s, centre.y + corner.x * s + corner.y * c};
     }
     const SDL_Color colour{channel(tint.r), channel(tint.g), channel(tint.b), channel(tint.a)};
-    const float u0 = flipX ? 1.0f : 0.0f, u1 = 1 - u0, v0 = flipY ? 1.0f : 0.0f, v1 = 1 - v0;
+    const float u0 = flipX ? uv.u1 : uv.u0, u1 = flipX ? uv.u0 : uv.u1;
+    const float v0 = flipY ? uv.v1 : uv.v0, v1 = flipY ? uv.v0 : uv.v1;
     // Triangles rather than a copy: SDL's software renderer (what a machine
     // without a GPU draws with) drops a stretched copy that a clip cuts down
     // to less than one source pixel, and a plain colour is such a copy.
@@ -272,8 +276,38 @@ void Renderer::drawPicture(GameObject& object, const std::shared_ptr<const Pictu
             r.height = h;
         }
     }
+    if (texture && picture->border > 0 && picture->borderSize > 0 && !preserveAspect &&
+        2 * picture->border < std::min(picture->width, picture->height)) {
+        drawSliced(object, texture, *picture, r, t.worldRect.width < 0, t.worldRect.height < 0, tint);
+        return;
+    }
     const Pose pose = poseOf(object, {r.x + r.width / 2, r.y + r.height / 2});
     drawQuad(texture, {r.width, r.height}, pose, t.worldRect.width < 0, t.worldRect.height < 0, tint);
+}
+
+void Renderer::drawSliced(GameObject& object, SDL_Texture* texture, const Picture& picture, const Rect& r, bool flipX,
+                          bool flipY, const Color& tint) {
+    // The border as drawn: its canvas size times the scales above, never more
+    // than half the rectangle.
+    const Vec2 scale{std::fabs(object.transform.worldScale.x), std::fabs(object.transform.worldScale.y)};
+    const float bx = std::min(picture.borderSize * scale.x, r.width / 2);
+    const float by = std::min(picture.borderSize * scale.y, r.height / 2);
+    const float bu = static_cast<float>(picture.border) / static_cast<float>(picture.width);
+    const float bv = static_cast<float>(picture.border) / static_cast<float>(picture.height);
+    // Columns and rows left to right and top to bottom as the window shows them.
+    const float xs[4] = {r.x, r.x + bx, r.x + r.width - bx, r.x + r.width};
+    const float ys[4] = {r.y + r.height, r.y + r.height - by, r.y + by, r.y};
+    const float us[4] = {0, bu, 1 - bu, 1};
+    const float vs[4] = {0, bv, 1 - bv, 1};
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column) {
+            // A flipped picture takes its pieces from the other side.
+            const int cu = flipX ? 2 - column : column, rv = flipY ? 2 - row : row;
+            const float w = xs[column + 1] - xs[column], h = ys[row] - ys[row + 1];
+            if (w <= 0 || h <= 0) continue;
+            const Pose pose = poseOf(object, {xs[column] + w / 2, ys[row + 1] + h / 2});
+            drawQuad(texture, {w, h}, pose, flipX, flipY, tint, {us[cu], vs[rv], us[cu + 1], vs[rv + 1]});
+        }
 }
 
 SDL_Texture* Renderer::pictureTexture(const std::shared_ptr<const Picture>& picture) {

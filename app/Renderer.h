@@ -32,6 +32,11 @@ struct TextureDeleter {
 };
 using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
 
+// The part of a texture a quad shows, as fractions of its width and height.
+struct Uv {
+    float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+};
+
 // Animators are drawn as motion without touching the objects (taps and layout
 // see them still): "spin" turns the object clockwise once a second, "pulse"
 // swells it by 8 % and back each second; any other state is drawn still.
@@ -97,8 +102,12 @@ private:
     void drawText(GameObject& object, const Text& text, const Color& tint);
     void drawPicture(GameObject& object, const std::shared_ptr<const Picture>& picture, bool preserveAspect,
                      const Color& tint);
-    // No texture: a plain colour.
-    void drawQuad(SDL_Texture* texture, Vec2 size, const Pose& pose, bool flipX, bool flipY, const Color& tint);
+    // No texture: a plain colour. `uv` is the part of the texture drawn.
+    void drawQuad(SDL_Texture* texture, Vec2 size, const Pose& pose, bool flipX, bool flipY, const Color& tint,
+                  Uv uv = {});
+    // A picture with a border drawn in nine pieces: fixed corners and edges, a stretched middle.
+    void drawSliced(GameObject& object, SDL_Texture* texture, const Picture& picture, const Rect& r, bool flipX,
+                    bool flipY, const Color& tint);
     bool setClip(const Rect& clip);
     Pose poseOf(const GameObject& object, Vec2 point);
     Motion motionOf(const GameObject& object);

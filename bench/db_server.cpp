@@ -144,7 +144,7 @@ struct Servers {
         // firebase-server checks no access rules, so neither does sahm-db here.
         std::ofstream(folder + "/open.rules.json") << R"({"rules": {".read": true, ".write": true}})";
         sahm = std::make_unique<SahmDb>(std::string(SAHM_BINARY_DIR) + "/server/sahm-db", folder + "/data",
-                                        std::vector<std::string>{"--rules", folder + "/open.rules.json", "--threads", "2"});
+                                        std::vector<std::string>{"--rules", folder + "/open.rules.json"});
         if (!sahm->start()) sahm.reset();
         std::string tools = std::string(SAHM_SOURCE_DIR) + "/tools/interop/node_modules/.bin/firebase-server";
         if (std::system("command -v node >/dev/null 2>&1") == 0 && std::filesystem::exists(tools)) {
@@ -366,5 +366,211 @@ void BM_MixFirebaseServer(benchmark::State& state) {
     writeReadMix(state, servers().firebasePort);
 }
 BENCHMARK(BM_MixFirebaseServer)->Iterations(1000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// Requests per second over `connections` connections at once, each on a room
+// of its own: PUTs alone, or the game's PUT-then-GET rhythm.
+void throughput(benchmark::State& state, int port, bool mix) {
+    const int connections = static_cast<int>(state.range(0));
+    const int perConnection = connections == 1 ? 2000 : 500;
+    std::atomic<int> failures{0};
+    for (auto _ : state) {
+        std::vector<std::thread> threads;
+        for (int c = 0; c < connections; ++c) {
+            threads.emplace_back([&, c] {
+                HttpLink link(port);
+                std::string target = "/Lobby5/T" + std::to_string(c) + "/Game.json";
+                for (int i = 0; i < perConnection; ++i) {
+                    if (link.request("PUT", target, roomJson(nextSeq++)) != 200) ++failures;
+                    if (mix && link.request("GET", target, "") != 200) ++failures;
+                }
+            });
+        }
+        for (auto& t : threads) t.join();
+    }
+    if (failures) state.SkipWithError("some requests failed");
+    state.SetItemsProcessed(state.iterations() * connections * perConnection * (mix ? 2 : 1));
+}
+
+void BM_PutSahmDb(benchmark::State& state) {
+    if (!servers().sahm) return state.SkipWithError("sahm-db did not start");
+    throughput(state, servers().sahm->port(), false);
+}
+void BM_PutFirebaseServer(benchmark::State& state) {
+    if (!servers().firebase) return state.SkipWithError("firebase-server is not installed (npm ci in tools/interop)");
+    throughput(state, servers().firebasePort, false);
+}
+void BM_MixSahmDbConnections(benchmark::State& state) {
+    if (!servers().sahm) return state.SkipWithError("sahm-db did not start");
+    throughput(state, servers().sahm->port(), true);
+}
+void BM_MixFirebaseServerConnections(benchmark::State& state) {
+    if (!servers().firebase) return state.SkipWithError("firebase-server is not installed (npm ci in tools/interop)");
+    throughput(state, servers().firebasePort, true);
+}
+// Each pair runs back to back, so load on the machine hits both alike.
+BENCHMARK(BM_PutSahmDb)->Arg(1)->Arg(16)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PutFirebaseServer)->Arg(1)->Arg(16)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixSahmDbConnections)->Arg(1)->Arg(16)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixFirebaseServerConnections)->Arg(1)->Arg(16)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Opening a stream on a node of N children (about 100 bytes each): from the
+// request to the end of its first event, the whole node. Linear in N when the
+// time per child stays flat from 1,000 to 10,000.
+void BM_OpenStreamOnChildren(benchmark::State& state) {
+    auto& s = servers();
+    if (!s.sahm) return state.SkipWithError("sahm-db did not start");
+    const int children = static_cast<int>(state.range(0));
+    const std::string node = "/Lobby5/Wide" + std::to_string(children);
+    {
+        std::string body = "{";
+        for (int i = 0; i < children; ++i) {
+            body += (i ? "," : "") + std::string("\"player") + std::to_string(i) +
+                    R"(":{"Name":"player name here","Time":"05/03/2025/14:07","TotalCorrectCharacters":)" +
+                    std::to_string(i % 40) + "}";
+        }
+        body += "}";
+        HttpLink link(s.sahm->port());
+        if (link.request("PUT", node + ".json", body) != 200) return state.SkipWithError("the node could not be written");
+    }
+    std::string request = "GET " + node + ".json HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/event-stream\r\n\r\n";
+    for (auto _ : state) {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(s.sahm->port()));
+        ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+            ::close(fd);
+            return state.SkipWithError("the stream did not open");
+        }
+        std::string got;
+        char buffer[65536];
+        // The first event ends with the blank line after its data.
+        while (got.find("}\n\n") == std::string::npos) {
+            ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            got.append(buffer, static_cast<size_t>(n));
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(got);
+    }
+    state.SetItemsProcessed(state.iterations() * children);
+}
+BENCHMARK(BM_OpenStreamOnChildren)->Arg(1000)->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// What it costs that a read never shows a write before it is on disk: GET
+// latency on one connection, alone (arg 0) and while four other connections
+// write as fast as they are answered (arg 1), when each read waits for the
+// flush of the writes it saw.
+void BM_SahmDbReadLatency(benchmark::State& state) {
+    auto& s = servers();
+    if (!s.sahm) return state.SkipWithError("sahm-db did not start");
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < (state.range(0) ? 4 : 0); ++w) {
+        writers.emplace_back([&, w] {
+            HttpLink link(s.sahm->port());
+            while (!stop) link.request("PUT", "/Lobby5/ReadLoad" + std::to_string(w) + "/Game.json", roomJson(nextSeq++));
+        });
+    }
+    HttpLink reader(s.sahm->port());
+    reader.request("PUT", "/Lobby5/ReadMe/Game.json", roomJson(0));
+    std::vector<double> latencies;
+    for (auto _ : state) {
+        auto start = SteadyClock::now();
+        if (reader.request("GET", "/Lobby5/ReadMe/Game.json", "") != 200) {
+            state.SkipWithError("a read failed");
+            break;
+        }
+        latencies.push_back(std::chrono::duration<double, std::micro>(SteadyClock::now() - start).count());
+    }
+    stop = true;
+    for (auto& t : writers) t.join();
+    state.counters["p50_us"] = percentile(latencies, 0.50);
+    state.counters["p99_us"] = percentile(latencies, 0.99);
+}
+BENCHMARK(BM_SahmDbReadLatency)->Arg(0)->Arg(1)->Iterations(2000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The floor of a notice: the same bytes sahm-db sends for one room, written to
+// as many plain loopback sockets by as many threads as sahm-db serves with,
+// and read by the same streaming clients.
+class PlainFanOut {
+public:
+    explicit PlainFanOut(int count) : acceptor_(io_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
+        accepting_ = std::thread([this, count] {
+            for (int i = 0; i < count; ++i) {
+                tcp::socket socket(io_);
+                boost::system::error_code ec;
+                acceptor_.accept(socket, ec);
+                if (ec) return;
+                socket.set_option(tcp::no_delay(true), ec);
+                asio::streambuf request;
+                asio::read_until(socket, request, "\r\n\r\n", ec);
+                std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nTransfer-Encoding: chunked\r\n\r\n";
+                std::string first = "event: put\ndata: {}\n\n";
+                head += framed(first);
+                asio::write(socket, asio::buffer(head), ec);
+                std::lock_guard lock(mutex_);
+                sockets_.push_back(socket.release());
+            }
+        });
+    }
+    ~PlainFanOut() {
+        boost::system::error_code ec;
+        acceptor_.close(ec);
+        if (accepting_.joinable()) accepting_.join();
+        for (int fd : sockets_) ::close(fd);
+    }
+    int port() const { return acceptor_.local_endpoint().port(); }
+
+    static std::string framed(const std::string& event) {
+        char size[24];
+        int n = std::snprintf(size, sizeof size, "%zx\r\n", event.size());
+        return std::string(size, static_cast<size_t>(n)) + event + "\r\n";
+    }
+
+    void send(const std::string& bytes, int threads) {
+        std::vector<std::thread> senders;
+        size_t share = (sockets_.size() + threads - 1) / threads;
+        for (int t = 0; t < threads; ++t) {
+            senders.emplace_back([&, t] {
+                for (size_t i = t * share; i < std::min(sockets_.size(), (t + 1) * share); ++i) {
+                    ::send(sockets_[i], bytes.data(), bytes.size(), MSG_NOSIGNAL);
+                }
+            });
+        }
+        for (auto& s : senders) s.join();
+    }
+
+private:
+    asio::io_context io_;
+    tcp::acceptor acceptor_;
+    std::thread accepting_;
+    std::mutex mutex_;
+    std::vector<int> sockets_;
+};
+
+void BM_PlainSocketFloorToNotice(benchmark::State& state) {
+    int clients = static_cast<int>(state.range(0));
+    PlainFanOut floor(clients);
+    Fleet fleet(floor.port(), clients, "/Lobby5.json");
+    if (!fleet.ready()) return state.SkipWithError("the sockets did not open");
+    int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 4, 2, 4);
+    for (auto _ : state) {
+        int seq = nextSeq++;
+        // What sahm-db writes to a stream of the lobby for this room.
+        std::string event = "event: put\ndata: {\"path\":\"/Bench/Game\",\"data\":" + roomJson(seq) + "}\n\n";
+        std::string bytes = PlainFanOut::framed(event);
+        auto start = SteadyClock::now();
+        fleet.expect(seq);
+        floor.send(bytes, threads);
+        if (!fleet.waitAll()) return state.SkipWithError("the notices did not arrive");
+        state.SetIterationTime(std::chrono::duration<double>(SteadyClock::now() - start).count());
+    }
+    state.counters["p50_ms"] = percentile(fleet.latencies(), 0.50);
+    state.counters["p99_ms"] = percentile(fleet.latencies(), 0.99);
+}
+BENCHMARK(BM_PlainSocketFloorToNotice)->Arg(1000)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

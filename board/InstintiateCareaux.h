@@ -82,6 +82,8 @@ public:
     void SetupNumber(GameObject& cellTemplate);
     void instantiate(const ObjectRef& cellTemplate);
     void ClearBoard();
+    // Stamps the player's room entry and notes the board's points beside it.
+    void Send_TotalCorrectCharacters();
     // True while cells have been made and the wiring waits for the end of the frame.
     bool building() const { return build_.running(); }
     // The question behaviours in question order, the answer behaviours in answer order.

@@ -23,6 +23,7 @@ public:
     void NoButton();
 
     void PanelEnable();
+    // Loads the scene "Main Menu", or quits where there is no such scene.
     void LoadMainMenu();
 };
 

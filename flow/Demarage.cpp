@@ -1,9 +1,13 @@
 #include "flow/Demarage.h"
 
+#include "extras/ErrorReport.h"
+
 #include "flow/Persistent.h"
 #include "flow/WeekOfYear.h"
 #include "platform/engine/Clock.h"
+#include "platform/db/Database.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
 #include "platform/shaper/Shaper.h"
 
 namespace sahm {
@@ -63,6 +67,27 @@ void Demarage::Send_Error() {
     if (Text* t = Question_Text.get()) t->text = shape(QError, true, true);
     wide.PlayerWhantSendError = false;
     show(Error_Sender_Panel, true);
+}
+
+void Demarage::Upload_Error() {
+    const ClassWide& wide = shared(engine());
+    Persistent* state = Persistent::instance(engine());
+    InputField* field = inputField_Eroor.get();
+    Error report;
+    report.Email = state ? state->UserEmail : std::string();
+    report.Erreur = std::to_string(wide.LevelNumber) + "_" + std::to_string(wide.ChabakaNumber) + "_" +
+                    (Question_NumberText ? Question_NumberText->text : std::to_string(QN));
+    report.text = (field ? field->text() : std::string()) + "// Question: " + QError + " / Answer: " + AError;
+    const std::string json = errorJson(report);
+    const std::string key = errorReportKey(state ? state->UserName : std::string(), report.Erreur);
+    if (field) field->setText("");
+    show(Error_Sender_Panel, false);
+    if (!state || !state->database) {
+        Log::error("Upload_Error: no database to send the report to");
+        return;
+    }
+    // The completion is not examined: the form is already closed.
+    state->database->root().child("Error").child(key).setJson(json);
 }
 
 }  // namespace sahm

@@ -49,6 +49,7 @@ public:
 
     // The error report form and the question picked for it.
     ObjectRef Error_Sender_Panel;
+    Ref<InputField> inputField_Eroor;
     Ref<Text> Level_NumberText, Chabaka_NumberText, Question_NumberText, Question_Text;
     int32_t QN = 0;
     std::string QError;
@@ -104,6 +105,8 @@ public:
     void Awake() override;
     // Fills the report form for the question picked and shows it.
     void Send_Error();
+    // The report form's send button: writes the report under "Error".
+    void Upload_Error();
     bool soundsOn() const;
     // Shows or hides a panel held by a reference that may be none.
     static void show(const ObjectRef& panel, bool visible);

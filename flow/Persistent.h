@@ -135,14 +135,9 @@ public:
     // The cloud copy of the grid on the board.
     void Save_One_DataSaved_In_Firebase();
 
-    // --- defined in flow/PersistentHooks.cpp
-    // The room score update. Until the room game exists it keeps what it was handed.
+    // --- defined in rooms/PlayerEntry.cpp
+    // Pushes this player's progress on the room's grid into its own entry of the room.
     void Send_ChabakaInfo();
-    struct HandedRecord {
-        int calls = 0;
-        ChabakaInfo last;
-    };
-    HandedRecord sentChabakaInfo;
 
 private:
     // Defined in flow/Persistent.cpp.

@@ -1,4 +1,5 @@
-// The local database file, opened as the game opens it at start.
+// The local database file, opened as the game opens it at start, with the keys
+// at its root that the seeding asks for.
 #include "FuzzSupport.h"
 
 #include "platform/db/LocalDatabase.h"
@@ -17,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto tree = db::LocalTree::open({file, std::nullopt});
         auto client = tree->connect();
         client->at("chabakaData").get([](const db::ReadResult&) {});
+        tree->rootKeys();
     }
     return 0;
 }

@@ -1,56 +1,52 @@
 #include "records/RoomPaths.h"
 
+#include <initializer_list>
+#include <string>
+
 namespace sahm {
 
-DbPath lobbyPath() { return {std::string(kLobbyKey)}; }
+namespace {
 
-DbPath roomPath(std::string_view room) { return {std::string(kLobbyKey), std::string(room)}; }
-
-DbPath roomGamePath(std::string_view room) {
-    DbPath path = roomPath(room);
-    path.emplace_back("Game");
-    return path;
+std::optional<db::Path> under(std::optional<db::Path> base, std::initializer_list<std::string> keys) {
+    if (!base) return std::nullopt;
+    for (const std::string& key : keys) base = base->child(key);
+    return base;
 }
 
-DbPath roomChatPath(std::string_view room) {
-    DbPath path = roomPath(room);
-    path.emplace_back("Chat");
-    return path;
+std::optional<db::Path> indexed(std::optional<db::Path> base, std::string_view list, int32_t index) {
+    if (index < 0) return std::nullopt;
+    return under(std::move(base), {std::string(list), std::to_string(index)});
 }
 
-DbPath roomPlayerPath(std::string_view room, int32_t index) {
-    DbPath path = roomGamePath(room);
-    path.emplace_back("players");
-    path.push_back(std::to_string(index));
-    return path;
+}  // namespace
+
+db::Path lobbyPath() { return db::Path().child(std::string(kLobbyKey)); }
+
+std::optional<db::Path> roomPath(std::string_view room) {
+    if (!db::isValidKey(room)) return std::nullopt;
+    return lobbyPath().child(std::string(room));
 }
 
-DbPath roomPlayerTimePath(std::string_view room, int32_t index) {
-    DbPath path = roomPlayerPath(room, index);
-    path.emplace_back("Time");
-    return path;
+std::optional<db::Path> roomGamePath(std::string_view room) { return under(roomPath(room), {"Game"}); }
+
+std::optional<db::Path> roomChatPath(std::string_view room) { return under(roomPath(room), {"Chat"}); }
+
+std::optional<db::Path> roomMessagePath(std::string_view room, int32_t index) {
+    return indexed(roomChatPath(room), "Messages", index);
 }
 
-DbPath roomPlayerCorrectPath(std::string_view room, int32_t index) {
-    DbPath path = roomPlayerPath(room, index);
-    path.emplace_back("chabakaInfo");
-    path.emplace_back("TotalCorrectCharacters");
-    return path;
+std::optional<db::Path> roomPlayerPath(std::string_view room, int32_t index) {
+    return indexed(roomGamePath(room), "players", index);
 }
 
-DbPath roomWinnerPath(std::string_view room) {
-    DbPath path = roomGamePath(room);
-    path.emplace_back("player_Winer");
-    return path;
+std::optional<db::Path> roomPlayerTimePath(std::string_view room, int32_t index) {
+    return under(roomPlayerPath(room, index), {"Time"});
 }
 
-std::string joinPath(const DbPath& path) {
-    std::string joined;
-    for (const std::string& key : path) {
-        if (!joined.empty()) joined += '/';
-        joined += key;
-    }
-    return joined;
+std::optional<db::Path> roomPlayerCorrectPath(std::string_view room, int32_t index) {
+    return under(roomPlayerPath(room, index), {"chabakaInfo", "TotalCorrectCharacters"});
 }
+
+std::optional<db::Path> roomWinnerPath(std::string_view room) { return under(roomGamePath(room), {"player_Winer"}); }
 
 }  // namespace sahm

@@ -2,25 +2,26 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <optional>
 #include <string_view>
-#include <vector>
+
+#include "platform/db/Path.h"
 
 namespace sahm {
 
-// Paths under the database root, one key per segment; the database layer checks each
-// key before using it, so a room name can never address another node.
-using DbPath = std::vector<std::string>;
+// Each function gives the node's path, one key per segment, or nothing when the
+// room name is not a key the database takes (empty, ". $ # [ ] /", control
+// characters, too long): so no name, empty or not, can ever address "Lobby5"
+// itself or another room.
 inline constexpr std::string_view kLobbyKey = "Lobby5";
-DbPath lobbyPath();                                                   // Lobby5
-DbPath roomPath(std::string_view room);                               // Lobby5/room
-DbPath roomGamePath(std::string_view room);                           // Lobby5/room/Game
-DbPath roomChatPath(std::string_view room);                           // Lobby5/room/Chat
-DbPath roomPlayerPath(std::string_view room, int32_t index);          // .../Game/players/index
-DbPath roomPlayerTimePath(std::string_view room, int32_t index);      // .../players/index/Time
-DbPath roomPlayerCorrectPath(std::string_view room, int32_t index);   // .../index/chabakaInfo/TotalCorrectCharacters
-DbPath roomWinnerPath(std::string_view room);                         // .../Game/player_Winer
-// The segments joined with "/", for logs and for layers that take one string.
-std::string joinPath(const DbPath& path);
+db::Path lobbyPath();                                                               // Lobby5
+std::optional<db::Path> roomPath(std::string_view room);                            // Lobby5/room
+std::optional<db::Path> roomGamePath(std::string_view room);                        // Lobby5/room/Game
+std::optional<db::Path> roomChatPath(std::string_view room);                        // Lobby5/room/Chat
+std::optional<db::Path> roomMessagePath(std::string_view room, int32_t index);      // .../Chat/Messages/index
+std::optional<db::Path> roomPlayerPath(std::string_view room, int32_t index);       // .../Game/players/index
+std::optional<db::Path> roomPlayerTimePath(std::string_view room, int32_t index);   // .../players/index/Time
+std::optional<db::Path> roomPlayerCorrectPath(std::string_view room, int32_t index);// .../index/chabakaInfo/TotalCorrectCharacters
+std::optional<db::Path> roomWinnerPath(std::string_view room);                      // .../Game/player_Winer
 
 }  // namespace sahm

@@ -5,7 +5,12 @@
 #include "board/ColorsFontManager.h"
 #include "board/FontScripte.h"
 #include "board/InstintiateCareaux.h"
+#include "board/ChoiceMarks.h"
 #include "board/PanZoom.h"
+#include "extras/NextGrid.h"
+#include "extras/Send_Error.h"
+#include "extras/TweenGame.h"
+#include "board/ToolbarTheme.h"
 #include "board/WideBoard.h"
 #include "board/ThemeManager.h"
 #include "extras/Rating_Manager.h"
@@ -29,6 +34,7 @@
 #include "scenes/FlowPictures.h"
 #include "scenes/GameScene.h"
 #include "scenes/Pictures.h"
+#include "scenes/RoomPanels.h"
 #include "scenes/Sounds.h"
 #include "scenes/SceneKit.h"
 #include "solving/AideManager.h"
@@ -212,7 +218,31 @@ void buildMainMenu(GameObject& root, Demarage& demarage, FlowPanels& out) {
     onTap(addButton(small, "Privacy", "الخصوصية", {150, 120}, kButton, 30), demarage, &Demarage::privacy);
     onTap(addButton(small, "Youtube", "الشرح", {150, 120}, kButton, 34), demarage, &Demarage::Youtube);
     onTap(addButton(small, "Account", "الحساب", {150, 120}, kButton, 34), demarage, &Demarage::ToPersistent);
-    onTap(addButton(small, "Quit", "خروج", {150, 120}, kCard, 34), demarage, &Demarage::Quitt);
+    // Quitting asks first: the button opens a yes-or-no panel.
+    GameObject& quit = addButton(small, "Quit", "خروج", {150, 120}, kCard, 34);
+    GameObject& confirm = menu.addChild("QuitConfirm");
+    place(confirm, {0.5f, 0.5f}, {0, -615}, {460, 260});
+    addPicture(confirm, pictures::roundedSquare(), kCard);
+    GameObject& question = confirm.addChild("Question");
+    place(question, {0.5f, 1}, {0, -70}, {420, 90});
+    addText(question, shape("هل تريد الخروج من اللعبة؟"), 30, kSand).bestFit = true;
+    // Drawn three times this size once the panel and the buttons have grown.
+    GameObject& yes = addButton(confirm, "Yes", "نعم", {100, 50}, kButton, 24);
+    place(yes, {0.5f, 0}, {90, 65}, {100, 50});
+    GameObject& no = addButton(confirm, "No", "لا", {100, 50}, kLocked, 24);
+    place(no, {0.5f, 0}, {-90, 65}, {100, 50});
+    shortcut(no, KeyShortcut::Kind::Back);
+    auto& quitting = menu.AddComponent<TweenGame>();
+    quitting.yesOrNoPanel = confirm;
+    quitting.yesBtn = yes;
+    quitting.noBtn = no;
+    quitting.quitBtn = quit;
+    quitting.gameText = question;
+    // As the component's own start leaves them, whenever it wakes.
+    for (GameObject* o : {&confirm, &yes, &no, &quit, &question}) o->transform.localScale = {0, 0};
+    onTap(quit, quitting, &TweenGame::QuitButton);
+    onTap(yes, quitting, &TweenGame::YesButton);
+    onTap(no, quitting, &TweenGame::NoButton);
 }
 
 // ---- level blocks
@@ -350,7 +380,17 @@ void buildStageList(GameObject& root, Demarage& demarage, FlowPanels& out) {
 
 // ---- the board's menu, settings and hint controls
 
+// The frame that marks a choice button as the current one (ChoiceMarks shows it).
+void addChoiceMark(GameObject& button) {
+    GameObject& mark = button.addChild("Mark");
+    stretch(mark);
+    mark.transform.sizeDelta = {16, 16};
+    addPicture(mark, pictures::roundedFrame(), kGold, false);
+    mark.SetActive(false);
+}
+
 void buildChoices(GameObject& panel, Demarage& demarage) {
+    panel.AddComponent<ChoiceMarks>().demarage = Ref<Demarage>(demarage);
     GameObject& list = panel.addChild("Choices");
     // Clear of the banner ad at the bottom of the screen.
     stretch(list, {0.05f, 0.1f}, {0.95f, 0.9f});
@@ -375,6 +415,7 @@ void buildChoices(GameObject& panel, Demarage& demarage) {
         auto& choice = b.AddComponent<FontScripte>();
         choice.number = int32_t(i);
         onTap(b, choice, &FontScripte::ShowFont);
+        addChoiceMark(b);
     }
 
     GameObject& letters = section("Letters", "لون الحروف", 6);
@@ -384,6 +425,7 @@ void buildChoices(GameObject& panel, Demarage& demarage) {
         auto& choice = b.AddComponent<ColorsFontManager>();
         choice.ColorNumber = int32_t(i);
         onTap(b, choice, &ColorsFontManager::ShowColor);
+        addChoiceMark(b);
     }
 
     // Themes: question cells, background and arrows picked to go together.
@@ -405,6 +447,7 @@ void buildChoices(GameObject& panel, Demarage& demarage) {
         choice.flecheolorN = t.arrows;
         choice.demarage = Ref<Demarage>(demarage);
         onTap(b, choice, &ThemeManager::setupTheme);
+        addChoiceMark(b);
     }
 
     struct Single {
@@ -424,8 +467,88 @@ void buildChoices(GameObject& panel, Demarage& demarage) {
             choice.coloration = s.coloration;
             choice.numberColor = int32_t(i);
             onTap(b, choice, &ColorsChabakaManager::ShowColor);
+            addChoiceMark(b);
         }
     }
+}
+
+// Reporting a wrong question: the settings panel's entry, the notice that
+// asks for the question, and the form that sends the report.
+void buildErrorReport(GameObject& root, GameObject& settingsPanel, Demarage& demarage) {
+    GameObject& notice = root.addChild("ErrorNotice");
+    stretch(notice, {0.1f, 0.78f}, {0.9f, 0.85f});
+    addPicture(notice, pictures::roundedSquare(), kGold, false);
+    addLabel(notice, "Text", shape("اضغط على السؤال الذي فيه خطأ"), 42, kGround);
+    notice.SetActive(false);
+    notice.AddComponent<Send_Error>().Setting_panel = settingsPanel;
+
+    GameObject& entry = addButton(settingsPanel, "ReportError", "الإبلاغ عن خطأ", {300, 110}, kCard, 36);
+    place(entry, {0.5f, 0}, {-340, 260}, {300, 110});
+    entry.GetComponent<Button>()->onClick.AddListener([noticeRef = ObjectRef(notice)] {
+        if (GameObject* n = noticeRef.get()) n->SetActive(true);
+    });
+
+    GameObject& form = addPanel(root, "Error_Sender_Panel", Color{0, 0, 0, 0.9f});
+    form.SetActive(false);
+    demarage.Error_Sender_Panel = form;
+    GameObject& card = form.addChild("Card");
+    place(card, {0.5f, 0.5f}, {0, 200}, {980, 900});
+    addPicture(card, pictures::roundedSquare(), kCard);
+    GameObject& title = card.addChild("Title");
+    stretch(title, {0.05f, 0.86f}, {0.95f, 0.97f});
+    addText(title, shape("الإبلاغ عن خطأ"), 56, kSand);
+    struct Number {
+        const char* name;
+        const char* label;
+        float x;
+        Ref<Text>* field;
+    };
+    for (const Number& n : {Number{"Level", "المستوى", 300, &demarage.Level_NumberText},
+                            Number{"Grid", "الشبكة", 0, &demarage.Chabaka_NumberText},
+                            Number{"Question", "السؤال", -300, &demarage.Question_NumberText}}) {
+        GameObject& box = card.addChild(n.name);
+        place(box, {0.5f, 1}, {n.x, -200}, {260, 120});
+        GameObject& label = box.addChild("Label");
+        stretch(label, {0, 0.5f}, {1, 1});
+        addText(label, shape(n.label), 34, kSand);
+        GameObject& value = box.addChild("Value");
+        stretch(value, {0, 0}, {1, 0.5f});
+        *n.field = Ref<Text>(addText(value, "", 40, Color::white()));
+    }
+    GameObject& question = card.addChild("QuestionText");
+    place(question, {0.5f, 1}, {0, -330}, {900, 110});
+    Text& questionText = addText(question, "", 40, Color::white());
+    questionText.bestFit = true;
+    questionText.maxLines = 2;
+    demarage.Question_Text = Ref<Text>(questionText);
+
+    GameObject& fieldObject = card.addChild("inputField_Eroor");
+    place(fieldObject, {0.5f, 0.5f}, {0, -60}, {900, 200});
+    addPicture(fieldObject, pictures::roundedSquare(), Color::white());
+    auto& field = fieldObject.AddComponent<InputField>();
+    field.characterLimit = 500;
+    GameObject& typed = fieldObject.addChild("Text");
+    stretch(typed, {0.03f, 0}, {0.97f, 1});
+    Text& typedText = addText(typed, "", 38, Color::black());
+    typedText.alignment = TextAnchor::MiddleRight;
+    field.textComponent = Ref<Text>(typedText);
+    GameObject& hint = fieldObject.addChild("Placeholder");
+    stretch(hint, {0.03f, 0}, {0.97f, 1});
+    Text& hintText = addText(hint, shape("ما الخطأ؟"), 38, Color::grey());
+    hintText.alignment = TextAnchor::MiddleRight;
+    field.placeholder = Ref<Text>(hintText);
+    demarage.inputField_Eroor = Ref<InputField>(field);
+
+    GameObject& send = addButton(card, "Send", "إرسال", {300, 110}, kButton, 44);
+    place(send, {0.5f, 0}, {170, 90}, {300, 110});
+    onTap(send, demarage, &Demarage::Upload_Error);
+    shortcut(send, KeyShortcut::Kind::Submit);
+    GameObject& close = addButton(card, "Close", "إغلاق", {300, 110}, kLocked, 44);
+    place(close, {0.5f, 0}, {-170, 90}, {300, 110});
+    close.GetComponent<Button>()->onClick.AddListener([formRef = ObjectRef(form)] {
+        if (GameObject* f = formRef.get()) f->SetActive(false);
+    });
+    shortcut(close, KeyShortcut::Kind::Back);
 }
 
 // How to play, and the keys of a desktop keyboard; open until closed.
@@ -519,22 +642,26 @@ void buildBoardControls(GameObject& root, Demarage& demarage, const BoardPart& b
     GameObject& home = addButton(bar, "Home", "رجوع", {200, 80}, kButton, 36);
     shortcut(home, KeyShortcut::Kind::Back);
     demarage.Home_MenuSetting_Horline = Ref<Button>(home.GetComponent<Button>());
-    // The celebration covers the board: its "next" closes it and leaves the
-    // solved grid as the home button would now (stage list or menu), so the
-    // stage list counts the score up and opens the next stage.
+    // The celebration covers the board: its "next" closes it, leaves the
+    // solved grid as the home button would now, and once the stage list has
+    // counted the score up and opened the next stage, opens that stage's grid.
     if (board.winner)
-        if (GameObject* next = board.winner->Next_Button.get())
-            if (Button* nextButton = next->GetComponent<Button>())
-                nextButton->onClick.AddListener([winner = Ref<Tween_Winer>(*board.winner),
-                                                 homeButton = Ref<Button>(*home.GetComponent<Button>())] {
-                    if (Tween_Winer* w = winner.get()) w->gameObject().SetActive(false);
-                    if (Button* b = homeButton.get()) b->onClick.Invoke();
-                });
+        if (GameObject* next = board.winner->Next_Button.get()) {
+            auto& onward = root.AddComponent<NextGrid>();  // on the root: it outlives the panels it waits on
+            onward.demarage = Ref<Demarage>(demarage);
+            onward.homeButton = Ref<Button>(*home.GetComponent<Button>());
+            onward.celebration = board.winner->gameObject();
+            onTap(*next, onward, &NextGrid::Next);
+        }
 
     GameObject& settingsButton = addButton(bar, "Settings", "المظهر", {200, 80}, kButton, 36);
     onTap(settingsButton, demarage, &Demarage::View_Hide_SettingPanel);
 
     GameObject& howTo = addButton(bar, "HelpOu", "كيف؟", {200, 80}, kButton, 36);
+    auto& barTheme = bar.AddComponent<ToolbarTheme>();
+    barTheme.demarage = Ref<Demarage>(demarage);
+    for (GameObject* button : {&home, &settingsButton, &howTo})
+        barTheme.buttons.emplace_back(button->GetComponent<Image>());
     GameObject& help = buildHowToPanel(root);
     howTo.GetComponent<Button>()->onClick.AddListener([helpRef = ObjectRef(help)] {
         if (GameObject* h = helpRef.get()) h->SetActive(true);
@@ -578,15 +705,18 @@ void buildBoardControls(GameObject& root, Demarage& demarage, const BoardPart& b
     out.banner = &banner;
 
     // Appearance choices over the board, and the filling tools of test builds.
-    GameObject& settingsPanel = addPanel(root, "Setting_Panel", kVeil);
+    // Nearly opaque: the board's own menu bar would otherwise show through
+    // beside the panel's buttons.
+    GameObject& settingsPanel = addPanel(root, "Setting_Panel", Color{0, 0, 0, 0.9f});
     settingsPanel.SetActive(false);
     demarage.Setting_Panel = settingsPanel;
     out.settings = &settingsPanel;
     GameObject& close = addButton(settingsPanel, "Close", "إغلاق", {240, 100}, kCard, 40);
-    place(close, {1, 1}, {-160, -80}, {240, 100});
+    place(close, {0.5f, 0}, {0, 260}, {300, 110});
     onTap(close, demarage, &Demarage::View_Hide_SettingPanel);
     shortcut(close, KeyShortcut::Kind::Back);
     buildChoices(settingsPanel, demarage);
+    buildErrorReport(root, settingsPanel, demarage);
     if (settings().getBool("test", false)) {
         GameObject& tools = settingsPanel.addChild("Tools");
         place(tools, {0, 1}, {340, -80}, {640, 100});
@@ -691,6 +821,7 @@ Demarage& buildGameScene(Engine& engine) {
     board.board = demarage.instintiateCareaux.get();
     board.winner = board.board ? board.board->tween_Winer.get() : nullptr;
     buildFlowPanels(root, demarage, board);
+    buildRoomPanels(root, demarage);
     return demarage;
 }
 

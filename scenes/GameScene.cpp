@@ -63,19 +63,22 @@ Tween_Winer& buildWinner(GameObject& parent) {
     auto& winner = panel.AddComponent<Tween_Winer>();
 
     GameObject& back = panel.addChild("backPanel");
-    back.transform.sizeDelta = {900, 1000};
+    // Tall enough to hold the title where its pop leaves it (448 above the
+    // centre, the card itself sitting 38 below), with the ring, the stars and
+    // the buttons one under the other.
+    back.transform.sizeDelta = {900, 1240};
     addPicture(back, pictures::roundedSquare(), Color::rgba8(0x1E, 0x2D, 0x3D));
     winner.backPanel = back;
 
     GameObject& wheel = back.addChild("colorWheel");
-    wheel.transform.sizeDelta = {520, 520};
-    wheel.transform.anchoredPosition = {0, 180};
+    wheel.transform.sizeDelta = {480, 480};
+    wheel.transform.anchoredPosition = {0, 150};
     addPicture(wheel, pictures::ring(), Color::rgba8(0xF4, 0xA2, 0x61, 0x90), false);
     winner.colorWheel = wheel;
 
     GameObject& logo = back.addChild("Logo");
     logo.transform.sizeDelta = {220, 220};
-    logo.transform.anchoredPosition = {0, 180};
+    logo.transform.anchoredPosition = {0, 150};
     addPicture(logo, pictures::star(), Color::rgba8(0xFF, 0xD1, 0x66), false);
     winner.Logo = logo;
 
@@ -83,7 +86,7 @@ Tween_Winer& buildWinner(GameObject& parent) {
     for (int i = 0; i < 3; ++i) {
         GameObject& star = back.addChild("star" + std::to_string(i + 1));
         star.transform.sizeDelta = {140, 140};
-        star.transform.anchoredPosition = {float(160 * (i - 1)), -60};
+        star.transform.anchoredPosition = {float(170 * (i - 1)), i == 1 ? -205.0f : -185.0f};
         addPicture(star, pictures::star(), Color::rgba8(0xFF, 0xD1, 0x66), false);
         *stars[i] = star;
     }
@@ -99,7 +102,7 @@ Tween_Winer& buildWinner(GameObject& parent) {
 
     GameObject& name = back.addChild("Name_Winer");
     name.transform.sizeDelta = {800, 100};
-    name.transform.anchoredPosition = {0, -220};
+    name.transform.anchoredPosition = {0, -330};
     auto& nameText = name.AddComponent<Text>();
     nameText.fontSize = 56;
     nameText.color = Color::white();
@@ -117,7 +120,7 @@ Tween_Winer& buildWinner(GameObject& parent) {
                            Named{&winner.Replay_Button, "Replay_Button", "إعادة", 0}}) {
         GameObject& button = addButton(back, b.name, b.label);
         button.transform.sizeDelta = {360, 130};
-        button.transform.anchoredPosition = {b.x, -380};
+        button.transform.anchoredPosition = {b.x, -480};
         *b.field = button;
     }
     winner.resetToClosed();

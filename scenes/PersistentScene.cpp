@@ -21,6 +21,7 @@
 #include "storage/GameServices.h"
 #include "storage/Recuperation.h"
 #include "storage/loadManager.h"
+#include "scenes/Pictures.h"
 #include "scenes/SceneKit.h"
 
 #include <memory>
@@ -251,9 +252,7 @@ void buildAccountScreen(Scene& scene) {
     Ref<UIManager> panels(ui);
 
     manager.imageUrl = s.getString("links.defaultPlayerPicture");
-    auto disconnected = std::make_shared<Picture>();
-    disconnected->name = "account/disconnected";
-    manager.DisConnected_Sprite = disconnected;
+    manager.DisConnected_Sprite = pictures::playerPlaceholder("account/disconnected");
     manager.FBCP = *scene.fbcp;
     manager.DSP = *scene.dsp;
     demo.webClientId = s.getString("signin.webClientId");
@@ -266,7 +265,8 @@ void buildAccountScreen(Scene& scene) {
     text(login, "Title", shape("سهم"), {0, 700}, {700, 220}, 170, sand);
     text(login, "Subtitle", shape("الكلمات المسهمة"), {0, 560}, {800, 80}, 50, sand);
     GameObject& logo = child(login, "User_Logo", {0, 330}, {300, 300});
-    Image& logoImage = image(logo, "account/disconnected", Color::black());
+    Image& logoImage = logo.AddComponent<Image>();
+    logoImage.sprite = manager.DisConnected_Sprite;
     logoImage.preserveAspect = true;
     logoImage.raycastTarget = false;
     manager.User_Logo_image = logoImage;

@@ -158,7 +158,55 @@ std::shared_ptr<const Picture> roundedSquare() {
             float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
             return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - radius;
         });
-        return cover.picture("cell/square");
+        auto picture = std::const_pointer_cast<Picture>(cover.picture("cell/square"));
+        // Its corners keep their roundness on buttons, strips and panels of
+        // every shape, as they have on a board cell.
+        picture->border = 12;
+        picture->borderSize = 12;
+        return std::shared_ptr<const Picture>(picture);
+    });
+}
+
+std::shared_ptr<const Picture> roundedFrame() {
+    return cached("cell/frame", [] {
+        Coverage cover(kCellPixels);
+        const float half = kCellPixels / 2.0f, radius = 12, thickness = 7;
+        cover.add([=](Point p) {
+            float qx = std::abs(p.x - half) - (half - radius), qy = std::abs(p.y - half) - (half - radius);
+            float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
+            const float outside = std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - radius;
+            // A band just inside the edge.
+            return std::abs(outside + thickness / 2) - thickness / 2;
+        });
+        auto picture = std::const_pointer_cast<Picture>(cover.picture("cell/frame"));
+        picture->border = 14;
+        picture->borderSize = 14;
+        return std::shared_ptr<const Picture>(picture);
+    });
+}
+
+std::shared_ptr<const Picture> playerPlaceholder(const std::string& name) {
+    return cached("player/" + name, [name] {
+        Coverage cover(kCellPixels * 2);
+        const float c = kCellPixels;  // the centre of a picture twice a cell's size
+        // A head over the shoulders, inside a ring: the picture of nobody in particular.
+        cover.add([=](Point p) {
+            const float ring = std::abs(std::hypot(p.x - c, p.y - c) - (c - 6)) - 4;
+            const float head = std::hypot(p.x - c, p.y - c * 0.78f) - c * 0.3f;
+            const float dx = (p.x - c) / (c * 0.58f), dy = (p.y - c * 1.62f) / (c * 0.5f);
+            const float shoulders = (std::sqrt(dx * dx + dy * dy) - 1) * c * 0.5f;
+            const float inside = std::hypot(p.x - c, p.y - c) - (c - 10);
+            return std::min({ring, head, std::max(shoulders, inside)});
+        });
+        // Coloured in the picture itself: the image that shows it shows a
+        // downloaded photo untinted later.
+        auto picture = std::const_pointer_cast<Picture>(cover.picture(name));
+        for (size_t i = 0; i + 3 < picture->pixels.size(); i += 4) {
+            picture->pixels[i] = 0xE9;
+            picture->pixels[i + 1] = 0xD8;
+            picture->pixels[i + 2] = 0xA6;
+        }
+        return std::shared_ptr<const Picture>(picture);
     });
 }
 

@@ -4,6 +4,7 @@
 #include "platform/ui/Graphic.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace sahm::pictures {
@@ -14,6 +15,11 @@ inline constexpr int kCellPixels = 96;
 
 // A square with softly rounded corners: cell, key and panel backgrounds.
 std::shared_ptr<const Picture> roundedSquare();
+// The outline of a rounded square: the mark of a current choice.
+std::shared_ptr<const Picture> roundedFrame();
+// A head and shoulders in a ring, named `name`: the player with no picture of
+// their own (a missing or failed download).
+std::shared_ptr<const Picture> playerPlaceholder(const std::string& name);
 // Diagonal stripes: cells that take no letter.
 std::shared_ptr<const Picture> hatch();
 // A short horizontal line: the separator under a question.

@@ -10,8 +10,9 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev libboost1.81-dev libcpp-httplib-dev libtweeny-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-hosny-amiri fonts-noto-core fonts-kacst fonts-kacst-one fonts-dejavu-core
-  xvfb xauth hunspell-ar hunspell python3
+  xvfb xauth hunspell-ar hunspell python3 curl
   libpng-dev libjpeg-dev
+  clang libclang-rt-14-dev
 )
 
 # The database interop test runs an independent server of the hosted database's

@@ -76,6 +76,9 @@ struct HttpServer::Impl {
     asio::io_context io;
     tcp::acceptor acceptor;
     std::atomic<bool> stopping{false};
+    // Bytes all event streams hold for their readers, and how many streams there are.
+    std::atomic<size_t> streamBytes{0};
+    std::atomic<size_t> streams{0};
 
     void accept();
 };
@@ -86,10 +89,15 @@ class StreamSession : public std::enable_shared_from_this<StreamSession> {
 public:
     StreamSession(beast::tcp_stream stream, HttpServer::Impl* server, Path path)
         : stream_(std::move(stream)), server_(server), path_(std::move(path)),
-          keepAlive_(stream_.get_executor()) {}
+          keepAlive_(stream_.get_executor()) {
+        ++server_->streams;
+    }
 
     ~StreamSession() {
         if (id_) server_->store.unwatch(id_);
+        // A write cut short by the close never reported what it had left.
+        server_->streamBytes -= backlog_;
+        --server_->streams;
     }
 
     // Runs on the connection's strand: the first event is queued before any
@@ -97,70 +105,103 @@ public:
     // A stream the rules refuse is answered 401 and its connection closed.
     void start(const Store::ReadGuard& allowed) {
         stream_.expires_never();
-        std::string first;
         std::weak_ptr<StreamSession> weak = weak_from_this();
         auto executor = stream_.get_executor();
+        // The head goes first: the store's first event is posted after it.
+        pushRaw("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\nDate: " + httpDate() +
+                "\r\nTransfer-Encoding: chunked\r\n\r\n");
         bool watching = server_->store.watch(
             path_,
             [weak, executor](const std::shared_ptr<const std::string>& text) {
                 if (auto self = weak.lock()) asio::post(executor, [self, text] { self->enqueue(text); });
             },
-            first, id_, allowed);
+            id_, allowed);
         if (!watching) {
             Log::info("sahm-db: GET " + path_.str() + " denied");
             std::string body = errorBody("Permission denied");
+            pending_.clear();
+            release(backlog_);
             pushRaw("HTTP/1.1 401 Unauthorized\r\nContent-Type: application/json; charset=utf-8\r\nDate: " + httpDate() +
                     "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
             closeWhenSent_ = true;
             flush();
             return;
         }
-        pushRaw("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\nDate: " + httpDate() +
-                "\r\nTransfer-Encoding: chunked\r\n\r\n");
-        enqueue(std::make_shared<const std::string>(std::move(first)));
         armKeepAlive();
         readUntilClosed();
     }
 
 private:
+    // One piece of what is owed to the reader: its own bytes (the HTTP head,
+    // a chunk's size line), then an event shared with every stream of the node.
+    struct Piece {
+        std::string own;
+        std::shared_ptr<const std::string> shared;
+    };
+    static constexpr std::string_view chunkEnd = "\r\n";
+
+    void hold(size_t bytes) {
+        backlog_ += bytes;
+        server_->streamBytes += bytes;
+    }
+    void release(size_t bytes) {
+        backlog_ -= bytes;
+        server_->streamBytes -= bytes;
+    }
+
     void pushRaw(std::string bytes) {
-        backlog_ += bytes.size();
-        pending_ += bytes;
+        hold(bytes.size());
+        pending_.push_back(Piece{std::move(bytes), nullptr});
     }
 
     void enqueue(const std::shared_ptr<const std::string>& event) {
         if (closed_) return;
         char size[24];
         int n = std::snprintf(size, sizeof size, "%zx\r\n", event->size());
-        std::string framed(size, static_cast<size_t>(n));
-        framed += *event;
-        framed += "\r\n";
-        pushRaw(std::move(framed));
+        hold(static_cast<size_t>(n) + event->size() + chunkEnd.size());
+        pending_.push_back(Piece{std::string(size, static_cast<size_t>(n)), event});
         if (backlog_ > server_->config.streamBacklogLimit) {
             Log::warning("sahm-db: a stream of " + path_.str() + " fell too far behind; closing it");
+            close();
+            return;
+        }
+        // Past the budget of all streams, a reader holding more than its share
+        // is among the slowest: it goes, and resyncs when it reconnects.
+        size_t total = server_->streamBytes.load(std::memory_order_relaxed);
+        size_t share = server_->config.streamMemoryLimit / std::max<size_t>(1, server_->streams.load(std::memory_order_relaxed));
+        if (total > server_->config.streamMemoryLimit && backlog_ > share) {
+            Log::warning("sahm-db: the streams hold " + std::to_string(total >> 20) + " MB; closing a slow one of " +
+                         path_.str() + " (" + std::to_string(backlog_ >> 10) + " KB behind)");
             close();
             return;
         }
         flush();
     }
 
+    // Everything owed goes in one gathered write.
     void flush() {
         if (writing_ || pending_.empty() || closed_) return;
         writing_ = true;
         writeStarted_ = std::chrono::steady_clock::now();
-        inFlight_ = std::move(pending_);
-        pending_.clear();
-        asio::async_write(stream_, asio::buffer(inFlight_),
-                          [self = shared_from_this()](beast::error_code ec, size_t written) {
-                              self->writing_ = false;
-                              self->backlog_ -= written;
-                              self->inFlight_.clear();
-                              if (ec || (self->closeWhenSent_ && self->pending_.empty())) {
-                                  self->close();
-                                  return;
-                              }
-                              self->flush();
-                          });
+        inFlight_.swap(pending_);
+        buffers_.clear();
+        for (const auto& piece : inFlight_) {
+            if (!piece.own.empty()) buffers_.emplace_back(piece.own.data(), piece.own.size());
+            if (piece.shared) {
+                buffers_.emplace_back(piece.shared->data(), piece.shared->size());
+                buffers_.emplace_back(chunkEnd.data(), chunkEnd.size());
+            }
+        }
+        asio::async_write(stream_, buffers_, [self = shared_from_this()](beast::error_code ec, size_t written) {
+            self->writing_ = false;
+            self->release(written);
+            self->inFlight_.clear();
+            if (ec || (self->closeWhenSent_ && self->pending_.empty())) {
+                self->close();
+                return;
+            }
+            self->flush();
+        });
     }
 
     void armKeepAlive() {
@@ -191,6 +232,14 @@ private:
     void close() {
         if (closed_) return;
         closed_ = true;
+        // What is still owed is dropped with the connection (a write under
+        // way gives back only what it sent).
+        size_t owed = 0;
+        for (const auto& piece : pending_) {
+            owed += piece.own.size() + (piece.shared ? piece.shared->size() + chunkEnd.size() : 0);
+        }
+        pending_.clear();
+        release(owed);
         server_->store.unwatch(id_);
         id_ = 0;
         keepAlive_.cancel();
@@ -204,7 +253,8 @@ private:
     Path path_;
     uint64_t id_ = 0;
     asio::steady_timer keepAlive_;
-    std::string pending_, inFlight_;
+    std::vector<Piece> pending_, inFlight_;
+    std::vector<asio::const_buffer> buffers_;
     size_t backlog_ = 0;
     bool writing_ = false;
     bool closed_ = false;
@@ -342,14 +392,17 @@ private:
                 return;
             }
             bool versioned = beast::iequals(req["X-Firebase-ETag"], "true");
-            auto value = server_->store.read(path, versioned, allowed);
-            if (!value) {
-                deny(req, "GET", path);
-                return;
-            }
-            Response res = answer(req, target.silent ? http::status::no_content : http::status::ok, std::move(value->text));
-            if (versioned) res.set(http::field::etag, value->version);
-            send(std::move(res));
+            auto status = target.silent ? http::status::no_content : http::status::ok;
+            auto executor = stream_.get_executor();
+            bool allowedToRead = server_->store.read(
+                path, versioned, allowed,
+                [self = shared_from_this(), executor, version = req.version(), keepAlive = req.keep_alive(), status,
+                 versioned](Store::Value value) {
+                    Response res = answer(version, keepAlive, status, std::move(value.text));
+                    if (versioned) res.set(http::field::etag, value.version);
+                    asio::post(executor, [self, res = std::move(res)]() mutable { self->send(std::move(res)); });
+                });
+            if (!allowedToRead) deny(req, "GET", path);
             return;
         }
         if (method != http::verb::put && method != http::verb::patch && method != http::verb::delete_) {

@@ -23,6 +23,9 @@ struct HttpConfig {
     size_t headerLimit = 8u << 10;
     // A stream whose reader falls this far behind is closed; it resyncs when it reconnects.
     size_t streamBacklogLimit = 64u << 20;
+    // What all streams together may hold for readers; past it, a stream that
+    // holds more than its share is closed.
+    size_t streamMemoryLimit = 256u << 20;
     std::chrono::seconds tokenLifetime{3600};
 };
 

@@ -57,8 +57,9 @@ bool Journal::restartAt(std::string file, std::string* problem) {
     return true;
 }
 
-void Journal::start(Snapshotter snapshot) {
-    snapshot_ = std::move(snapshot);
+void Journal::start(Flushed flushed, Grown grown) {
+    flushed_ = std::move(flushed);
+    grown_ = std::move(grown);
     thread_ = std::thread([this] { run(); });
 }
 
@@ -71,27 +72,19 @@ void Journal::stop() {
     if (thread_.joinable()) thread_.join();
 }
 
-void Journal::append(std::string line, std::function<void(bool)> done) {
+void Journal::append(std::string line) {
     std::lock_guard lock(mutex_);
-    pendingText_ += line;
-    pendingText_ += '\n';
-    pendingDone_.push_back(std::move(done));
+    pending_.text += line;
+    pending_.text += '\n';
+    ++pending_.lines;
     wake_.notify_one();
 }
 
 Journal::Cut Journal::cut() {
     std::lock_guard lock(mutex_);
-    Cut out{std::move(pendingText_), std::move(pendingDone_)};
-    pendingText_.clear();
-    pendingDone_.clear();
+    Cut out = std::move(pending_);
+    pending_ = Cut{};
     return out;
-}
-
-void Journal::finish(Cut cut, bool inSnapshot) {
-    bool durable = inSnapshot || cut.text.empty() || writeDurably(cut.text);
-    for (auto& done : cut.done) {
-        if (done) done(durable);
-    }
 }
 
 bool Journal::writeDurably(const std::string& text) {
@@ -117,22 +110,47 @@ bool Journal::writeDurably(const std::string& text) {
     return true;
 }
 
+void Journal::flushBatch(std::unique_lock<std::mutex>& lock) {
+    Cut batch = std::move(pending_);
+    pending_ = Cut{};
+    lock.unlock();
+    bool durable = writeDurably(batch.text);
+    if (flushed_) flushed_(batch.lines, durable);
+    lock.lock();
+    flushing_ = false;
+    if (durable && grown_ && bytes_ > compactAfter_) compactWanted_ = true;
+    // What queued meanwhile, or a snapshot, is the journal thread's.
+    if (pending_.lines || compactWanted_) wake_.notify_one();
+}
+
+bool Journal::flushHere() {
+    std::unique_lock lock(mutex_);
+    if (flushing_ || pending_.lines == 0 || stopping_) return false;
+    flushing_ = true;
+    flushBatch(lock);
+    return true;
+}
+
 void Journal::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        if (pendingDone_.empty()) {
-            if (stopping_) break;
+        if (flushing_ || (pending_.lines == 0 && !compactWanted_)) {
+            if (stopping_ && !flushing_) break;
             wake_.wait(lock);
             continue;
         }
-        // Everything queued while the last flush ran goes to disk in one flush.
-        Cut batch{std::move(pendingText_), std::move(pendingDone_)};
-        pendingText_.clear();
-        pendingDone_.clear();
+        if (pending_.lines) {
+            // Everything queued while the last flush ran goes to disk in one flush.
+            flushing_ = true;
+            flushBatch(lock);
+            continue;
+        }
+        compactWanted_ = false;
+        flushing_ = true;
         lock.unlock();
-        finish(std::move(batch), false);
-        if (snapshot_ && bytes_ > compactAfter_) snapshot_();
+        grown_();
         lock.lock();
+        flushing_ = false;
     }
 }
 

@@ -1,4 +1,4 @@
-// The server's write-ahead journal: appended lines, flushed to disk in groups before writes are answered.
+// The server's write-ahead journal: appended lines, flushed to disk in groups.
 #pragma once
 
 #include <condition_variable>
@@ -7,41 +7,44 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace sahm::server {
 
 class Journal {
 public:
-    // Makes a new snapshot of everything applied so far; true when it is on disk.
-    using Snapshotter = std::function<bool()>;
+    // After each group: how many of the oldest unflushed lines it held, and
+    // whether they are on disk. Runs on the journal thread.
+    using Flushed = std::function<void(size_t lines, bool durable)>;
+    // Runs on the journal thread after a group once the journal is large.
+    using Grown = std::function<void()>;
 
-    // Appends to `file` (created when missing). `compactAfter` bytes of journal
-    // ask for a snapshot.
+    // Appends to `file` (created when missing). `compactAfter` bytes of
+    // journal make it call `grown`.
     Journal(std::string file, uint64_t compactAfter);
     ~Journal();
 
     bool open(std::string* problem);
-    // The thread that writes; `snapshot` runs on it when the journal grew large.
-    void start(Snapshotter snapshot);
+    void start(Flushed flushed, Grown grown);
     // Writes what is queued, then stops the thread.
     void stop();
 
-    // Queues one line (without its newline). `done` runs on the journal thread
-    // once the line is on disk, or with false when the disk refused it. Callers
-    // append in the order their writes were applied.
-    void append(std::string line, std::function<void(bool durable)> done);
+    // Queues one line (without its newline), in the order writes were applied.
+    void append(std::string line);
+    // Flushes what is queued on the calling thread when no flush is under way
+    // (a lone write is then answered without waking the journal thread);
+    // false when another flush has it. Never call it holding a lock that
+    // `flushed` takes.
+    bool flushHere();
 
-    // For the snapshotter, on the journal thread, while no write can be
-    // applied: takes the queued entries out. Once the snapshot holding them is
-    // on disk they are answered through `finish` without being written; if it
-    // could not be made, `finish` writes them here first.
+    // Takes the queued lines out (for a snapshot that holds them, or for a
+    // failure that drops them): their text and count.
     struct Cut {
         std::string text;
-        std::vector<std::function<void(bool)>> done;
+        size_t lines = 0;
     };
     Cut cut();
-    void finish(Cut cut, bool inSnapshot);
+    // On the journal thread only.
+    bool writeDurably(const std::string& text);
     // Continues in a new, empty file; the old one is left for the caller to delete.
     bool restartAt(std::string file, std::string* problem);
 
@@ -50,7 +53,8 @@ public:
 
 private:
     void run();
-    bool writeDurably(const std::string& text);
+    // Takes the queue and flushes it; the caller holds `lock` and set flushing_.
+    void flushBatch(std::unique_lock<std::mutex>& lock);
 
     std::string file_;
     uint64_t compactAfter_;
@@ -59,11 +63,13 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::string pendingText_;
-    std::vector<std::function<void(bool)>> pendingDone_;
+    Cut pending_;
     bool stopping_ = false;
+    bool flushing_ = false;       // one flush at a time keeps the groups in order
+    bool compactWanted_ = false;  // snapshots are made on the journal thread only
     std::thread thread_;
-    Snapshotter snapshot_;
+    Flushed flushed_;
+    Grown grown_;
 };
 
 }  // namespace sahm::server

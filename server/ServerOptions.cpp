@@ -1,6 +1,8 @@
 #include "server/ServerOptions.h"
 
+#include <algorithm>
 #include <charconv>
+#include <thread>
 #include <string_view>
 
 namespace sahm::server {
@@ -17,6 +19,10 @@ bool readNumber(std::string_view text, int low, int high, int& out) {
 
 }  // namespace
 
+int defaultThreads() {
+    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 4, 2, 4);
+}
+
 const char* serverUsage() {
     return "usage: sahm-db [options]\n"
            "       sahm-db reset-profile [--data DIR] EMAIL\n"
@@ -30,9 +36,12 @@ const char* serverUsage() {
            "                       (default: the built-in database.rules.json)\n"
            "  --seed FILE          at first start, a JSON object to load into the root\n"
            "  --seed-path PATH=FILE  at first start, a JSON value to put at PATH (repeatable)\n"
-           "  --threads N          threads serving requests (default 2)\n"
+           "  --threads N          threads serving requests (default: a quarter of the cores, 2 to 4)\n"
            "  --keep-alive SECONDS interval of keep-alive events on streams (default 30)\n"
            "  --token-lifetime SECONDS  lifetime of sign-in tokens (default 3600)\n"
+           "  --snapshot-after MB  journal size folded into a new snapshot (default 16)\n"
+           "  --stream-memory MB   memory all event streams together may hold for readers\n"
+           "                       that fall behind; past it the slowest are closed (default 256)\n"
            "  --help               this text\n"
            "\n"
            "The first line on standard output is \"listening on ADDR:PORT\".\n"
@@ -97,6 +106,14 @@ std::optional<ServerOptions> parseServerOptions(int argc, char** argv, std::stri
         } else if (arg == "--token-lifetime") {
             if (!value(text) || !readNumber(text, 1, 30 * 24 * 3600, options.tokenLifetimeSeconds)) {
                 return fail("--token-lifetime needs seconds from 1 to 2592000");
+            }
+        } else if (arg == "--snapshot-after") {
+            if (!value(text) || !readNumber(text, 1, 1 << 20, options.snapshotAfterMb)) {
+                return fail("--snapshot-after needs megabytes from 1 to 1048576");
+            }
+        } else if (arg == "--stream-memory") {
+            if (!value(text) || !readNumber(text, 1, 1 << 20, options.streamMemoryMb)) {
+                return fail("--stream-memory needs megabytes from 1 to 1048576");
             }
         } else if (resetting && arg.rfind("--", 0) != 0 && options.resetProfile.empty()) {
             options.resetProfile = std::string(arg);

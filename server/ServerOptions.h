@@ -15,9 +15,11 @@ struct ServerOptions {
     std::string rulesFile;   // empty: the built-in rules
     std::string seedFile;
     std::vector<std::pair<std::string, std::string>> seedPaths;  // PATH, FILE
-    int threads = 2;
+    int threads = 0;  // 0: fit to the cores (see defaultThreads)
     int keepAliveSeconds = 30;
     int tokenLifetimeSeconds = 3600;
+    int snapshotAfterMb = 16;   // journal size that is folded into a snapshot
+    int streamMemoryMb = 256;   // what all event streams together may hold for slow readers
     bool help = false;
     // `reset-profile EMAIL`: forget that e-mail's profile secret instead of serving.
     std::string resetProfile;
@@ -27,5 +29,11 @@ struct ServerOptions {
 std::optional<ServerOptions> parseServerOptions(int argc, char** argv, std::string* problem);
 
 const char* serverUsage();
+
+// Threads serving requests when none are asked for: a quarter of the cores, 2
+// to 4. More spread the fan-out of a notice, but every answer then risks a
+// hand-off to a thread that must first be woken: on a busy machine 8 threads
+// made a lone PUT four times slower than 2.
+int defaultThreads();
 
 }  // namespace sahm::server

@@ -4,7 +4,9 @@
 #include "platform/engine/Files.h"
 #include "platform/engine/Log.h"
 
+#include <algorithm>
 #include <charconv>
+#include <future>
 #include <filesystem>
 #include <mutex>
 #include <fcntl.h>
@@ -66,11 +68,33 @@ std::unique_ptr<Store> Store::open(Options options, std::string* problem) {
         if (problem) *problem = "another sahm-db already serves " + store->options_.folder;
         return nullptr;
     }
+    store->removeLeftovers();
     if (!store->load(problem)) return nullptr;
     store->journal_ = std::make_unique<Journal>(store->journalFile(store->generation_), store->options_.compactAfter);
     if (!store->journal_->open(problem)) return nullptr;
-    store->journal_->start([raw = store.get()] { return raw->compact(); });
+    Store* raw = store.get();
+    store->journal_->start([raw](size_t lines, bool durable) { raw->flushed(lines, durable); }, [raw] { raw->compact(); });
     return store;
+}
+
+// A snapshot is written beside its final name and renamed; one the server was
+// killed in the middle of is left behind under its temporary name.
+void Store::removeLeftovers() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(options_.folder, ec)) {
+        std::string name = entry.path().filename().string();
+        size_t mark = name.find(".tmp-");
+        if (mark == std::string::npos) continue;
+        std::string base = name.substr(0, mark);
+        // Only the server's own files: the snapshots, the sign-in secret and the profile secrets.
+        if (!generationOf(base, "database-", ".json") && base != "auth-secret" && base != "profiles.json") continue;
+        std::error_code removed;
+        auto bytes = entry.file_size(removed);
+        if (std::filesystem::remove(entry.path(), removed)) {
+            Log::info("sahm-db: removed " + entry.path().string() + " (" + std::to_string(removed ? 0 : bytes) +
+                      " bytes), left by a stop in the middle of a write");
+        }
+    }
 }
 
 bool Store::load(std::string* problem) {
@@ -168,19 +192,38 @@ bool Store::replay(const std::string& file, std::string* problem) {
     return true;
 }
 
-std::string Store::read(const Path& path) const {
-    std::shared_lock lock(mutex_);
-    return db::text(tree_.find(path));
-}
-
-std::optional<Store::Value> Store::read(const Path& path, bool versioned, const ReadGuard& allowed) const {
+Store::Value Store::valueAt(const Path& path, bool versioned) const {
     Value value;
-    std::shared_lock lock(mutex_);
-    if (allowed && !allowed(&tree_.root())) return std::nullopt;
     const db::Node* node = tree_.find(path);
     value.text = db::text(node);
-    if (versioned) value.version = db::version(node);
+    if (versioned) value.version = node ? db::versionOfText(value.text) : db::version(nullptr);
     return value;
+}
+
+std::function<void()> Store::whenDurable(const Path& path, bool versioned, std::function<void(Value)> done) const {
+    if (applied_ == durable_) {
+        return [value = valueAt(path, versioned), done = std::move(done)]() mutable { done(std::move(value)); };
+    }
+    std::lock_guard lock(waitersMutex_);
+    waiters_.push_back(Waiter{applied_, path, versioned, valueAt(path, versioned), std::move(done)});
+    return {};
+}
+
+bool Store::read(const Path& path, bool versioned, const ReadGuard& allowed, std::function<void(Value)> done) {
+    std::function<void()> now;
+    {
+        std::shared_lock lock(mutex_);
+        if (allowed && !allowed(&tree_.root())) return false;
+        now = whenDurable(path, versioned, std::move(done));
+    }
+    if (now) now();
+    return true;
+}
+
+std::string Store::read(const Path& path) {
+    std::promise<std::string> text;
+    read(path, false, {}, [&text](Value value) { text.set_value(std::move(value.text)); });
+    return text.get_future().get();
 }
 
 Store::Prepared Store::prepare(const db::Write& write) {
@@ -202,28 +245,72 @@ db::RuleData Store::ruleData(const db::Tree& tree, const Prepared& prepared) {
     return data;
 }
 
-void Store::apply(Prepared prepared, Events* events) {
+namespace {
+
+// The first node on the way to path[0..last] that is absent or a leaf: there
+// a write reshapes the tree (creates parents, or turns a leaf into one), and
+// what was there is all it takes to put it back.
+std::optional<Path> reshapedAt(const db::Tree& tree, const Path& path, size_t last) {
+    const db::Node* node = &tree.root();
+    for (size_t i = 0;; ++i) {
+        if (!node || !node->isParent()) return path.prefix(i);
+        if (i == last) return std::nullopt;
+        node = node->child(path[i]);
+    }
+}
+
+}  // namespace
+
+Store::Undo Store::apply(Prepared prepared, Events* events) {
+    Undo undo;
+    bool merge = prepared.kind == db::Write::Kind::Update;
+    std::optional<Path> reshaped;
+    if (merge) reshaped = reshapedAt(tree_, prepared.path, prepared.path.size());
+    else if (!prepared.path.isRoot()) reshaped = reshapedAt(tree_, prepared.path, prepared.path.size() - 1);
+    if (reshaped) undo.restore.emplace_back(*reshaped, db::copy(tree_.find(*reshaped)));
+
     db::Change change;
-    if (prepared.kind == db::Write::Kind::Update) {
+    if (merge) {
         change = tree_.update(prepared.path, std::move(prepared.nodes));
     } else {
         change = tree_.set(prepared.path, std::move(prepared.nodes.front().second));
     }
-    if (!events || !change.changed) return;
-    for (const auto& [keys, group] : streams_) {
-        auto event = db::streamEvent(change, tree_, group.path);
-        if (!event) continue;
-        auto text = std::make_shared<const std::string>(db::eventText(event->type, db::dump(event->data)));
-        std::vector<Sink> sinks;
-        for (const auto& stream : group.streams) sinks.push_back(stream.sink);
-        events->emplace_back(std::move(sinks), std::move(text));
+    if (!change.changed) {
+        undo.restore.clear();
+        return undo;
     }
+    // The events read the old values out of the change; the undo takes them after.
+    if (events) {
+        for (const auto& [keys, group] : streams_) {
+            auto event = db::streamEvent(change, tree_, group.path);
+            if (!event) continue;
+            auto text = std::make_shared<const std::string>(db::eventText(event->type, db::dump(event->data)));
+            std::vector<Sink> sinks;
+            for (const auto& stream : group.streams) sinks.push_back(stream.sink);
+            events->emplace_back(std::move(sinks), std::move(text));
+        }
+    }
+    if (!reshaped) {
+        if (!merge) {
+            undo.restore.emplace_back(prepared.path, std::move(change.before));
+        } else {
+            for (const auto& key : change.keys) {
+                std::unique_ptr<db::Node> old;
+                if (change.before) {
+                    db::Node taken = change.before->take(key);
+                    if (!taken.empty()) old = std::make_unique<db::Node>(std::move(taken));
+                }
+                undo.restore.emplace_back(prepared.path.child(key), std::move(old));
+            }
+        }
+    }
+    return undo;
 }
 
 void Store::write(const db::Write& write, std::function<void(Outcome)> done, const std::optional<std::string>& ifMatch,
                   const WriteGuard& allowed) {
-    auto events = std::make_shared<Events>();
     Prepared prepared = prepare(write);
+    std::string line = journalLine(write);
     std::unique_lock lock(mutex_);
     auto refuse = [&](Outcome outcome) {
         lock.unlock();
@@ -232,34 +319,90 @@ void Store::write(const db::Write& write, std::function<void(Outcome)> done, con
     if (allowed && !allowed(ruleData(tree_, prepared))) return refuse(Outcome{Outcome::Kind::Denied, {}});
     if (ifMatch) {
         const db::Node* node = tree_.find(write.path);
-        std::string version = db::version(node);
-        if (version != *ifMatch) return refuse(Outcome{Outcome::Kind::Conflict, {db::text(node), std::move(version)}});
-    }
-    apply(std::move(prepared), events.get());
-    auto answered = [done = std::move(done)](bool durable) {
-        if (done) done(Outcome{durable ? Outcome::Kind::Saved : Outcome::Kind::Failed, {}});
-    };
-    // Appending under the lock keeps the journal in the order writes were applied.
-    journal_->append(journalLine(write), [events, answered = std::move(answered)](bool durable) {
-        for (const auto& [sinks, text] : *events) {
-            for (const auto& sink : sinks) sink(text);
+        if (db::version(node) != *ifMatch) {
+            // The refusal shows the node as it is, which may itself wait for the disk.
+            auto conflict = [done = std::move(done)](Value current) {
+                if (done) done(Outcome{Outcome::Kind::Conflict, std::move(current)});
+            };
+            auto now = whenDurable(write.path, true, std::move(conflict));
+            lock.unlock();
+            if (now) now();
+            return;
         }
-        answered(durable);
-    });
+    }
+    Unflushed entry;
+    entry.undo = apply(std::move(prepared), &entry.events);
+    entry.done = std::move(done);
+    unflushed_.push_back(std::move(entry));
+    ++applied_;
+    // Appending under the lock keeps the journal in the order writes were applied.
+    journal_->append(std::move(line));
+    lock.unlock();
+    journal_->flushHere();
 }
 
-bool Store::watch(const Path& path, Sink sink, std::string& firstEvent, uint64_t& id, const ReadGuard& allowed) {
+void Store::flushed(size_t lines, bool durable) {
+    std::vector<Unflushed> finished;
+    std::vector<std::pair<std::function<void(Value)>, Value>> ready;
+    {
+        std::unique_lock lock(mutex_);
+        if (durable) {
+            for (size_t i = 0; i < lines && !unflushed_.empty(); ++i) {
+                finished.push_back(std::move(unflushed_.front()));
+                unflushed_.pop_front();
+            }
+            durable_ += finished.size();
+            std::lock_guard waiting(waitersMutex_);
+            while (!waiters_.empty() && waiters_.front().seq <= durable_) {
+                ready.emplace_back(std::move(waiters_.front().done), std::move(waiters_.front().value));
+                waiters_.pop_front();
+            }
+        } else {
+            // The failed writes and every one applied after them leave the
+            // tree, newest first, so each undo finds the tree as its write left it.
+            journal_->cut();
+            while (!unflushed_.empty()) {
+                auto& undo = unflushed_.back().undo;
+                for (auto it = undo.restore.rbegin(); it != undo.restore.rend(); ++it) {
+                    tree_.set(it->first, std::move(it->second));
+                }
+                finished.push_back(std::move(unflushed_.back()));
+                unflushed_.pop_back();
+            }
+            std::reverse(finished.begin(), finished.end());
+            applied_ = durable_;
+            std::lock_guard waiting(waitersMutex_);
+            for (auto& w : waiters_) ready.emplace_back(std::move(w.done), valueAt(w.path, w.versioned));
+            waiters_.clear();
+        }
+        // A stream's first event must reach it before any change that follows
+        // it; those are sent below, after the lock, so the order holds.
+        for (auto& [callback, value] : ready) callback(std::move(value));
+    }
+    for (auto& entry : finished) {
+        if (durable) {
+            for (const auto& [sinks, text] : entry.events) {
+                for (const auto& sink : sinks) sink(text);
+            }
+        }
+        if (entry.done) entry.done(Outcome{durable ? Outcome::Kind::Saved : Outcome::Kind::Failed, {}});
+    }
+}
+
+bool Store::watch(const Path& path, Sink sink, uint64_t& id, const ReadGuard& allowed) {
     std::unique_lock lock(mutex_);
     if (allowed && !allowed(&tree_.root())) return false;
     id = nextStream_++;
     auto& group = streams_[path.keys()];
     group.path = path;
-    group.streams.push_back(Stream{id, std::move(sink)});
+    group.streams.push_back(Stream{id, sink});
     streamPaths_[id] = path.keys();
-    Json body = Json::object();
-    body["path"] = "/";
-    body["data"] = db::load(tree_.find(path));
-    firstEvent = db::eventText("put", db::dump(body));
+    auto first = [sink](Value value) {
+        // The node's text as it is: no second pass through a JSON value.
+        sink(std::make_shared<const std::string>(db::eventText("put", "{\"path\":\"/\",\"data\":" + value.text + "}")));
+    };
+    // Given under the lock: no change of this node can be sent before it.
+    if (auto now = whenDurable(path, false, std::move(first))) now();
     return true;
 }
 
@@ -280,7 +423,7 @@ size_t Store::streamCount() const {
     return streamPaths_.size();
 }
 
-bool Store::compact() {
+void Store::compact() {
     Journal::Cut cut;
     std::string content;
     {
@@ -308,8 +451,9 @@ bool Store::compact() {
         std::filesystem::remove(oldJournal, ec);
         Log::info("sahm-db: snapshot " + snapshot + " written (" + std::to_string(content.size()) + " bytes)");
     }
-    journal_->finish(std::move(cut), ok);
-    return ok;
+    // The writes cut out are in the snapshot, or else go to the journal after all.
+    bool durable = ok || cut.lines == 0 || journal_->writeDurably(cut.text);
+    if (cut.lines) flushed(cut.lines, durable);
 }
 
 void Store::stop() {

@@ -121,7 +121,10 @@ int main(int argc, char** argv) {
 
     std::string folder = options->dataFolder.empty() ? files::dataFolder() + "/sahm-db" : options->dataFolder;
     if (!options->resetProfile.empty()) return resetProfile(folder, options->resetProfile);
-    auto store = server::Store::open({folder}, &problem);
+    server::Store::Options storeOptions;
+    storeOptions.folder = folder;
+    storeOptions.compactAfter = static_cast<uint64_t>(options->snapshotAfterMb) << 20;
+    auto store = server::Store::open(storeOptions, &problem);
     if (!store) {
         Log::error("sahm-db: " + problem);
         return 1;
@@ -155,9 +158,10 @@ int main(int argc, char** argv) {
     server::HttpConfig config;
     config.address = options->address;
     config.port = static_cast<unsigned short>(options->port);
-    config.threads = options->threads;
+    config.threads = options->threads > 0 ? options->threads : server::defaultThreads();
     config.keepAlive = std::chrono::seconds(options->keepAliveSeconds);
     config.tokenLifetime = std::chrono::seconds(options->tokenLifetimeSeconds);
+    config.streamMemoryLimit = static_cast<size_t>(options->streamMemoryMb) << 20;
     server::HttpServer http(*store, std::move(*rules), std::move(authority), profiles.get(), config);
     if (!http.listen(&problem)) {
         Log::error("sahm-db: " + problem);

@@ -153,9 +153,7 @@ void DataSaved_Loader::GoOnWithReadProgress() {
 void DataSaved_Loader::GoOnWithBlankProgress() {
     if (!choosing_) return;
     Log::info("going on with a blank progress; the damaged file stays kept aside");
-    PlayerData blank;
-    if (!fromJson(DataSavedFile, blank) || blank.levelInfos.empty()) blank.levelInfos.resize(1);
-    progressChosen(std::move(blank));
+    progressChosen(blankProgress());
 }
 
 void DataSaved_Loader::progressChosen(PlayerData progress) {
@@ -168,15 +166,18 @@ void DataSaved_Loader::progressChosen(PlayerData progress) {
     stopped_ = false;
     if (Text* line = Info.get()) line->text.clear();
     state->playerData = std::move(progress);
-    // The chosen progress replaces the damaged file, now that a copy is kept.
-    state->SaveDataSavedInGame();
+    // The chosen progress replaces the damaged file only once a copy is kept.
+    if (keptAside_.empty())
+        if (auto aside = files::keepAside(savedDataPath)) keptAside_ = *aside;
+    if (!keptAside_.empty() || !files::exists(savedDataPath))
+        state->SaveDataSavedInGame();
+    else
+        Log::error("the damaged progress file could not be kept aside; it is not replaced now");
     state->etat_DS = Persistent::Etat_DS::Loaded;
     LoadChabakaFromGame();
 }
 
-void DataSaved_Loader::progressFromTemplate() {
-    Persistent* state = Persistent::instance(engine());
-    if (!state) return;
+PlayerData DataSaved_Loader::blankProgress() const {
     PlayerData blank;
     if (!fromJson(DataSavedFile, blank) || blank.levelInfos.empty()) {
         // The template is part of the build; without it the player still gets a
@@ -184,7 +185,11 @@ void DataSaved_Loader::progressFromTemplate() {
         Log::error("the blank progress template is missing or empty; starting from an empty progress");
         blank.levelInfos.resize(1);
     }
-    state->playerData = std::move(blank);
+    return blank;
+}
+
+void DataSaved_Loader::progressFromTemplate() {
+    if (Persistent* state = Persistent::instance(engine())) state->playerData = blankProgress();
 }
 
 void DataSaved_Loader::LoadChabakaFromGame() {

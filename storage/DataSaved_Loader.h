@@ -76,6 +76,7 @@ private:
     void stop(const std::string& status, std::optional<Step> retryFrom);
     void expire(Step step);
     void progressFromTemplate();
+    PlayerData blankProgress() const;
     void catalogueFromDatabase();
     void probeNextGrid();
     void startGame();

@@ -4,6 +4,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Settings.h"
 #include "platform/host/Host.h"
+#include "platform/shaper/Shaper.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Graphic.h"
 
@@ -244,10 +245,15 @@ void HouseNetwork::pump() {
         if (t + 1e-9 >= card_->closesAt) {
             finishCard(true);
         } else if (auto* text = card_->countdown ? card_->countdown->GetComponent<Text>() : nullptr) {
-            text->text = std::to_string(static_cast<int>(std::ceil(card_->closesAt - t)));
+            text->text = countdownText(card_->closesAt - t);
         }
     }
     if (card_ || !bannersOnScreen().empty()) host().SetAsLastSibling();
+}
+
+std::string HouseNetwork::countdownText(double secondsLeft) {
+    // "Closes in N" (seconds), so the number does not stand alone.
+    return shape("يغلق بعد " + std::to_string(static_cast<int>(std::ceil(secondsLeft))));
 }
 
 GameObject& HouseNetwork::host() {
@@ -279,12 +285,12 @@ void HouseNetwork::buildCard(ShownCard& shown) {
     titleText.raycastTarget = false;
 
     GameObject& countdown = card.addChild("Countdown");
-    countdown.transform.sizeDelta = {300, 120};
+    countdown.transform.sizeDelta = {700, 120};
     countdown.transform.anchoredPosition = {0, -300};
     auto& countdownText = countdown.AddComponent<Text>();
     countdownText.fontSize = 56;
     countdownText.raycastTarget = false;
-    countdownText.text = std::to_string(static_cast<int>(std::ceil(shown.closesAt - now())));
+    countdownText.text = HouseNetwork::countdownText(shown.closesAt - now());
     shown.countdown = countdown;
 
     GameObject& close = card.addChild("Close");
@@ -292,15 +298,15 @@ void HouseNetwork::buildCard(ShownCard& shown) {
     close.transform.pivot = {1, 1};
     close.transform.sizeDelta = {140, 140};
     close.transform.anchoredPosition = {-30, -30};
-    close.AddComponent<Image>().color = Color::rgba8(255, 255, 255, 60);
+    close.AddComponent<Image>().color = Color::rgba8(255, 255, 255, 40);
     close.AddComponent<Button>().onClick.AddListener([self] {
         if (auto house = self.lock()) house->closeCard();
     });
     GameObject& cross = close.addChild("X");
     stretch(cross);
     auto& crossText = cross.AddComponent<Text>();
-    crossText.text = std::string(1, 'X');  // GCC 12 misreads a one-letter literal here (-Wrestrict)
-    crossText.fontSize = 64;
+    crossText.text = "\u00D7";  // the multiplication sign: a cross that reads as "close" in any language
+    crossText.fontSize = 96;
     crossText.raycastTarget = false;
     // The Arabic default face has no Latin letters: without this the cross is a blank box.
     crossText.font = "DejaVu Sans";

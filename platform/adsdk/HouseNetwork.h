@@ -102,6 +102,7 @@ private:
     void answerLoad(const std::shared_ptr<Ad>& ad, const HouseBehaviour& behaviour);
     void finishCard(bool watched);
     GameObject& host();
+    static std::string countdownText(double secondsLeft);
     void buildCard(ShownCard& shown);
     void placeBanner(ShownBanner& shown);
     void openLink(const std::string& link) const;

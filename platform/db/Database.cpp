@@ -157,8 +157,8 @@ void Reference::update(std::string_view jsonObject, WriteDone done) const {
                 if (other.contains(*rel) || rel->contains(other)) why = "\"" + it.key() + "\" overlaps another path";
             }
             size_t depth = path_.size() + rel->size();
-            Stored stored = store(it.value(), depth < maxDepth ? maxDepth - depth : 0);
-            if (!stored.problem.empty()) why = "the value of \"" + it.key() + "\" " + stored.problem;
+            std::string valueWhy = storeProblem(it.value(), depth < maxDepth ? maxDepth - depth : 0);
+            if (!valueWhy.empty()) why = "the value of \"" + it.key() + "\" " + valueWhy;
             targets.push_back(std::move(*rel));
         }
     }
@@ -187,7 +187,7 @@ bool Reference::storedValue(std::string_view json, Json& value, const std::funct
     std::string why;
     auto parsed = parseJson(json, &why);
     if (parsed) {
-        why = store(*parsed, path_.size() < maxDepth ? maxDepth - path_.size() : 0).problem;
+        why = storeProblem(*parsed, path_.size() < maxDepth ? maxDepth - path_.size() : 0);
     }
     if (why.empty()) {
         value = std::move(*parsed);

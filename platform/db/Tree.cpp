@@ -743,6 +743,26 @@ constexpr size_t parserDepth = maxDepth + 2;
 
 }  // namespace
 
+std::string storeProblem(const Json& value, size_t depthLeft) {
+    if (value.is_null()) return {};
+    if (value.is_primitive()) return value.is_binary() ? "holds binary data" : "";
+    if (depthLeft == 0) return nestedTooDeep;
+    if (value.is_array()) {
+        for (const auto& element : value) {
+            std::string why = storeProblem(element, depthLeft - 1);
+            if (!why.empty()) return why;
+        }
+        return {};
+    }
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        std::string why = keyProblem(it.key());
+        if (!why.empty()) return "key \"" + it.key() + "\" " + why;
+        why = storeProblem(it.value(), depthLeft - 1);
+        if (!why.empty()) return why;
+    }
+    return {};
+}
+
 Stored storeText(std::string_view text, size_t depthLeft) {
     simdjson::dom::parser parser;
     if (parser.allocate(text.size() + 1, parserDepth) != simdjson::SUCCESS) return Stored{nullptr, "cannot be read"};

@@ -107,6 +107,9 @@ struct Stored {
     std::string problem;         // why the value was refused (a bad key, too deep)
 };
 Stored store(const Json& value, size_t depthLeft = maxDepth);
+// Why store() would refuse the value, found without building anything; empty
+// when it would take it.
+std::string storeProblem(const Json& value, size_t depthLeft = maxDepth);
 // JSON text parsed straight into nodes by the same rules, without building a
 // Json first. Refuses text nested too deep, numbers out of range, text that is
 // not UTF-8 and text that is not JSON, with the reason.

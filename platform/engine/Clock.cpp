@@ -88,6 +88,12 @@ bool fromCivilUtc(int y, int mo, int d, int h, int mi, int s, system_clock::time
         return false;
     year_month_day ymd{year{y}, month{unsigned(mo)}, day{unsigned(d)}};
     if (!ymd.ok()) return false;
+    // The clock counts nanoseconds in 64 bits: about 292 years either side of
+    // 1970. A date beyond that (a stamp read from a damaged or hostile file)
+    // would overflow the conversion, so it is refused like any invalid date.
+    const auto dayCount = sys_days{ymd}.time_since_epoch().count();
+    const auto reach = floor<days>(system_clock::duration::max()).count() - 1;
+    if (dayCount > reach || dayCount < -reach) return false;
     out = sys_days{ymd} + hours{h} + minutes{mi} + seconds{s};
     return true;
 }

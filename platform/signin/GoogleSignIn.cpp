@@ -28,6 +28,12 @@ SignInResult failed(SignInStatusCode status, std::string message) {
     return result;
 }
 
+SignInResult unexpectedFailure(std::string message) {
+    SignInResult result = failed(SignInStatusCode::InternalError, std::move(message));
+    result.unexpected = true;
+    return result;
+}
+
 SignInResult canceled(std::string message) {
     SignInResult result;
     result.outcome = SignInResult::Outcome::Canceled;
@@ -198,7 +204,7 @@ struct GoogleSignIn::State : std::enable_shared_from_this<State> {
         try {
             pkce = makePkce();
         } catch (const std::exception& ex) {
-            return deliver(done, failed(SignInStatusCode::InternalError, ex.what()));
+            return deliver(done, unexpectedFailure(ex.what()));
         }
         if (!redirect->start())
             return deliver(done, failed(SignInStatusCode::InternalError, "no loopback port for the redirect"));
@@ -275,7 +281,7 @@ void GoogleSignIn::signIn(SignInCallback done) {
     try {
         requestState = randomUrlToken();
     } catch (const std::exception& ex) {
-        return deliver(done, failed(SignInStatusCode::InternalError, ex.what()));
+        return deliver(done, unexpectedFailure(ex.what()));
     }
     auto redirect = std::make_shared<LoopbackRedirect>(requestState);
     std::lock_guard lock(state_->flowMutex);

@@ -55,6 +55,9 @@ struct SignInResult {
     // For a failure: what kind, and a message for the status text.
     SignInStatusCode status = SignInStatusCode::Error;
     std::string message;
+    // A failure that is no sign-in error of the plug-in (an exception thrown
+    // inside it): `status` means nothing then, `message` is the exception's text.
+    bool unexpected = false;
 
     bool ok() const { return outcome == Outcome::Success; }
 };

@@ -58,6 +58,11 @@ struct Picture {
     std::string name;
     int width = 0, height = 0;
     std::vector<std::uint8_t> pixels;  // RGBA, row-major, top row first; may be empty
+    // Nine-slice: this many pixels at each edge (rounded corners, say) keep
+    // their size, drawn `borderSize` canvas units across, while the middle
+    // stretches. 0 = the whole picture stretches.
+    int border = 0;
+    float borderSize = 0;
 };
 
 class Image : public GraphicOf<Image> {

@@ -97,7 +97,9 @@ TEST_F(AccountScreen, a_stored_account_with_name_and_email_shows_the_connected_v
     EXPECT_EQ(state().UserEmail, "sara@example.org");
     EXPECT_EQ(state().UserID, "uid-42");
 
-    ASSERT_TRUE(runUntil([&] { return logo().color == Color::white(); }));
+    // The placeholder (already white, its colours its own) gives way to the download.
+    ASSERT_TRUE(runUntil([&] { return logo().spriteName() == "account/photo"; }));
+    EXPECT_EQ(logo().color, Color::white());
     EXPECT_EQ(lastPicture, "sara.png");
     ASSERT_TRUE(logo().sprite);
     EXPECT_EQ(logo().sprite->width, 4);

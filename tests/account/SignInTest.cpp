@@ -210,3 +210,20 @@ TEST(DisplayName, at_most_two_words_each_capitalised) {
     };
     for (const Case& c : cases) EXPECT_EQ(normalizeDisplayName(c.name, c.email), c.expected) << c.name;
 }
+
+TEST_F(SignIn, a_failure_that_is_no_sign_in_error_says_it_was_unexpected) {
+    launch();
+    signin::SignInResult failure;
+    failure.outcome = signin::SignInResult::Outcome::Failed;
+    failure.unexpected = true;
+    failure.message = "bad_alloc";
+    demo().OnAuthenticationFinished(failure);
+    EXPECT_TRUE(statusHas("\nGot Unexpected Exception?!?bad_alloc")) << status();
+    failure.unexpected = false;
+    failure.status = signin::SignInStatusCode::NetworkError;
+    failure.message = "offline";
+    demo().OnAuthenticationFinished(failure);
+    EXPECT_TRUE(statusHas(std::string("\nGot Error: ") + signin::signInStatusName(signin::SignInStatusCode::NetworkError) +
+                          " offline"))
+        << status();
+}

@@ -62,6 +62,7 @@ TEST_F(BoardFixture, a_question_whose_cells_and_answer_differ_is_wired_logged_an
     board->CalculeTotaleQuestionsCorrect();
     EXPECT_EQ(letterOf(6).text, "ت");
     // Such a grid's record is never prepared or scored.
+    frame();
     EXPECT_FALSE(record().CharactersSaved.has_value());
     EXPECT_EQ(record().TotalCorrectCharacters, 0);
     EXPECT_FALSE(files::exists(folder.file("CharactersSaved2.json")));
@@ -84,6 +85,7 @@ TEST_F(BoardFixture, a_damaged_grid_shows_a_finished_record_but_never_scores_or_
     ASSERT_TRUE(tapCell(9));
     type({"ل"});
     board->SaveAll();
+    frame();  // saves asked for are written at the end of the frame
     EXPECT_EQ(toJson(record()), before);
     EXPECT_FALSE(files::exists(folder.file("CharactersSaved2.json")));
 }
@@ -144,6 +146,7 @@ TEST_F(BoardFixture, a_grid_beyond_the_bounds_of_a_board_is_not_opened_and_its_r
         EXPECT_TRUE(log.contains("beyond what a board holds"));
         EXPECT_TRUE(board->AllCareaux.empty());
         EXPECT_FALSE(wide().Isbegin);
+        frame();
         EXPECT_EQ(record().TotalCorrectCharacters, 5);
         EXPECT_FALSE(files::exists(folder.file("CharactersSaved2.json")));
     }

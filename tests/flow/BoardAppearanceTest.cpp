@@ -288,3 +288,36 @@ TEST_F(Zoom, a_landscape_canvas_puts_the_board_beside_the_keyboard_and_fits_it_a
     EXPECT_NEAR(panel.transform.worldRect.width, 1080, 1);
     EXPECT_FLOAT_EQ(scale(), portraitScale);
 }
+
+TEST_F(Appearance, the_panel_marks_the_current_choice_of_each_row_and_the_menu_bar_takes_the_theme) {
+    restart();
+    openGrid();
+    demarage->Setting_Panel->SetActive(true);
+    frames(1);
+    auto marked = [&](const std::string& row) {
+        std::vector<std::string> names;
+        GameObject& list = find("Game/Setting_Panel/Choices/" + row);
+        for (size_t i = 0; i < list.childCount(); ++i)
+            if (GameObject* m = list.child(i)->Find("Mark"); m && m->activeSelf()) names.push_back(list.child(i)->name);
+        return names;
+    };
+    // Before any choice: what the scene started with (the first start's colours).
+    EXPECT_EQ(marked("Fonts"), std::vector<std::string>{"Font 0"});
+    EXPECT_EQ(marked("Question colours"), std::vector<std::string>{"Question colours 1"});
+
+    tapChoice("Fonts/Font 2");
+    GameObject& themeButton = *find("Game/Setting_Panel/Choices/Themes").child(1);
+    tapChoice("Themes/" + themeButton.name);
+    frames(1);
+    EXPECT_EQ(marked("Fonts"), std::vector<std::string>{"Font 2"});
+    EXPECT_EQ(marked("Themes"), std::vector<std::string>{themeButton.name});
+    const int question = themeButton.GetComponent<ThemeManager>()->careauColorN;
+    EXPECT_EQ(marked("Question colours"), std::vector<std::string>{"Question colours " + std::to_string(question)});
+    // A single colour that breaks the theme leaves no theme marked.
+    tapChoice("Background colours/Background colours 0");
+    frames(1);
+    EXPECT_TRUE(marked("Themes").empty());
+
+    EXPECT_EQ(find("Game/GrandChabakaPanel/SettingMenu/Settings").GetComponent<Image>()->color,
+              demarage->MyChabakaColors[size_t(question)]);
+}

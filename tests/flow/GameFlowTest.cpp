@@ -1,9 +1,13 @@
 #include "flow/GameSceneFixture.h"
 
+#include "extras/ErrorReport.h"
 #include "extras/Tween_Winer.h"
 #include "extras/TweenMainMenu.h"
 #include "platform/db/LocalDatabase.h"
+#include "platform/db/Path.h"
 #include "platform/engine/Log.h"
+
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <thread>
@@ -253,7 +257,12 @@ TEST_F(GameFlow, links_open_through_the_one_platform_call) {
     EXPECT_EQ(hostHere.openedLinks(), (std::vector<std::string>{settings().getString("links.moreApps"),
                                                 settings().getString("links.privacy"),
                                                 settings().getString("links.tutorial"), state->LinkApp}));
+    // Quitting asks first; its yes quits through the same call.
+    seconds(0.6);
     ASSERT_TRUE(tap("Game/Menu1/Links/Quit"));
+    seconds(1.0);
+    ASSERT_TRUE(tap("Game/Menu1/QuitConfirm/Yes"));
+    seconds(1.0);
     EXPECT_GT(hostHere.quits(), 0);
 
     // The account button goes back to the start scene; the global state stays.
@@ -306,4 +315,114 @@ TEST_F(GameFlow, the_main_menus_play_loads_the_game_scene_when_its_last_tween_en
     EXPECT_EQ(engine->scenes.activeSceneName(), "Game");
     frames(1);
     EXPECT_TRUE(shown(demarage->Menu1));
+}
+
+TEST_F(GameFlow, quitting_from_the_menu_asks_first_and_no_keeps_the_game) {
+    launch(test::catalogueOf({5, 5}));
+    seconds(0.6);  // the quit button pops in
+    ASSERT_TRUE(tap("Game/Menu1/Links/Quit"));
+    seconds(1.0);
+    EXPECT_EQ(hostHere.quits(), 0);
+    ASSERT_TRUE(tap("Game/Menu1/QuitConfirm/No"));
+    seconds(1.5);
+    EXPECT_EQ(hostHere.quits(), 0);
+    EXPECT_TRUE(menuShown());
+
+    ASSERT_TRUE(tap("Game/Menu1/Links/Quit"));
+    seconds(1.0);
+    ASSERT_TRUE(tap("Game/Menu1/QuitConfirm/Yes"));
+    seconds(1.0);
+    EXPECT_EQ(hostHere.quits(), 1);
+}
+
+TEST_F(GameFlow, next_on_a_solved_grid_leads_through_the_count_up_and_its_ad_to_the_next_grid) {
+    for (const char* rate : {"Rated", ""}) {
+        SCOPED_TRACE(std::string("Rate \"") + rate + "\"");
+        clock->setUtc(2024, 4, 21, 12, 0);  // week 17: the rating prompt is due unless rated
+        startEngine();
+        engine->prefs.SetString("Rate", rate);
+        launch(test::catalogueOf({5, 5, 5, 5, 5, 5, 5}));
+        ASSERT_TRUE(tap("Game/Menu1/Modes/Play_All"));
+        demarage->Bloc1Selected();
+        frames(1);
+        ASSERT_TRUE(tap(stageButton(1)));
+        letTheBoardBuild();
+        answer(*questions().at(0), {"ت", "م"});
+        Tween_Winer& winner = *board().tween_Winer.get();
+        ASSERT_TRUE(winner.gameObject().activeSelf());
+        seconds(4.5);  // the title pops, then the card slides in
+        ASSERT_TRUE(winner.Next_Button->activeInHierarchy());
+        ASSERT_TRUE(tap(*winner.Next_Button));
+        if (*rate == '\0') {
+            // The prompt took the press; "later" lets the way on continue.
+            ASSERT_TRUE(shown(demarage->Rating_Panel));
+            ASSERT_TRUE(tap("Game/Rating_Panel/Card/LaterButton"));
+        }
+        frames(2);
+        EXPECT_TRUE(stagesShown());
+        // The count-up, the unlock and its ad, then the next grid.
+        seconds(5.0);
+        EXPECT_FALSE(ads->shown.empty());
+        EXPECT_TRUE(boardShown());
+        EXPECT_EQ(wide().ChabakaNumber, 2);
+    }
+}
+
+TEST(ErrorReportKey, an_ordinary_name_keeps_its_form_and_a_refused_character_is_escaped_reversibly) {
+    struct Case {
+        const char* name;
+        const char* key;
+    } cases[] = {
+        {"Sara Lee", "Sara Lee_3_12_5"},
+        {"", "_3_12_5"},  // a player who is not signed in
+        {"سارة", "سارة_3_12_5"},
+        {"a.b", "a%2Eb_3_12_5"},
+        {"../Lobby5", "%2E%2E%2FLobby5_3_12_5"},
+        {"x$#[]y", "x%24%23%5B%5Dy_3_12_5"},
+        {"100%", "100%25_3_12_5"},  // so "a.b" and "a%2Eb" never share a key
+        {"a%2Eb", "a%252Eb_3_12_5"},
+        {"tab\there", "tab%09here_3_12_5"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(errorReportKey(c.name, "3_12_5"), c.key) << c.name;
+        EXPECT_TRUE(db::isValidKey(errorReportKey(c.name, "3_12_5"))) << c.name;
+    }
+}
+
+TEST_F(GameFlow, a_report_picked_from_the_board_is_written_under_error_with_its_question_and_answer) {
+    auto tree = db::LocalTree::open({"", std::nullopt});
+    startEngine();
+    state->database = tree->connect();
+    state->UserName = "Sara/Lee";
+    state->UserEmail = "sara@example.org";
+    launch(test::catalogueOf({5, 5}));
+    ASSERT_TRUE(tap("Game/Menu1/Modes/Today"));
+    letTheBoardBuild();
+    demarage->Setting_Panel->SetActive(true);
+    ASSERT_TRUE(tap("Game/Setting_Panel/ReportError"));
+    seconds(3.1);
+    EXPECT_FALSE(shown(demarage->Setting_Panel));
+    ASSERT_TRUE(wide().PlayerWhantSendError);
+    questions().at(0)->OnClick();
+    ASSERT_TRUE(shown(demarage->Error_Sender_Panel));
+    demarage->inputField_Eroor->setText("typo");
+    ASSERT_TRUE(tap("Game/Error_Sender_Panel/Card/Send"));
+    EXPECT_FALSE(shown(demarage->Error_Sender_Panel));
+    EXPECT_EQ(demarage->inputField_Eroor->text(), "");
+
+    const std::string key = errorReportKey("Sara/Lee", std::to_string(wide().LevelNumber) + "_" +
+                                                           std::to_string(wide().ChabakaNumber) + "_" +
+                                                           std::to_string(questions().at(0)->QuestionNumber));
+    std::optional<db::ReadResult> read;
+    state->database->at("Error").child(key).get([&](const db::ReadResult& r) { read = r; });
+    for (int i = 0; i < 2000 && !read; ++i) {
+        engine->step(kFrame);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(read && read->ok);
+    ASSERT_TRUE(read->snapshot.exists) << key;
+    const auto stored = nlohmann::json::parse(read->snapshot.json);
+    EXPECT_EQ(stored["Email"], "sara@example.org");
+    EXPECT_EQ(stored["text"], "typo// Question: " + questions().at(0)->Question_Her +
+                                  " / Answer: " + questions().at(0)->CorrectAnswerHer);
 }

@@ -56,11 +56,15 @@ TEST_F(RoomTime, StampsThatNameNoTimeReadAsNothing) {
          {"", "garbage", "05/03/2025", "05/03/2025/14", "05/03/2025/14:07/00", "05/03/2025/14:07:00", "aa/03/2025/14:07",
           "05/03/2025/14:0x", "31/02/2025/10:00", "00/03/2025/10:00", "05/13/2025/10:00", "05/03/2025/24:00",
           "05/03/2025/23:60", "-5/03/2025/10:00", "05/+3/2025/10:00", " 05/03/2025/10:00", "05/03/99999999999/10:00",
-          "05//2025/10:00", "05/03/2025/:07"}) {
+          "05//2025/10:00", "05/03/2025/:07",
+          // Years beyond the clock's reach, which once overflowed it (found by fuzzing).
+          "4/4/7/4:4", "01/01/1677/00:00", "01/01/2263/00:00", "31/12/32767/23:59"}) {
         EXPECT_EQ(parseRoomTimeStamp(text, kPlayerTimeSeparators), std::nullopt) << text;
         EXPECT_FALSE(delayPassed(text, kPlayerTimeSeparators, 1)) << text;
     }
     EXPECT_TRUE(parseRoomTimeStamp("29/02/2024/23:59", kPlayerTimeSeparators).has_value());
+    EXPECT_TRUE(parseRoomTimeStamp("01/01/1700/00:00", kPlayerTimeSeparators).has_value());
+    EXPECT_TRUE(parseRoomTimeStamp("31/12/2261/23:59", kPlayerTimeSeparators).has_value());
 }
 
 TEST_F(RoomTime, ElapsedMinutesDropTheSecondsOfNow) {
@@ -97,16 +101,25 @@ TEST_F(RoomTime, DelayHoldsOnlyWhenStrictlyExceeded) {
 }
 
 TEST(RoomPaths, NodesOfARoom) {
-    EXPECT_EQ(joinPath(lobbyPath()), "Lobby5");
-    EXPECT_EQ(roomGamePath("Alpha"), (DbPath{"Lobby5", "Alpha", "Game"}));
-    EXPECT_EQ(joinPath(roomChatPath("Alpha")), "Lobby5/Alpha/Chat");
-    EXPECT_EQ(joinPath(roomPlayerPath("Alpha", 10)), "Lobby5/Alpha/Game/players/10");
-    EXPECT_EQ(joinPath(roomPlayerTimePath("Alpha", 0)), "Lobby5/Alpha/Game/players/0/Time");
-    EXPECT_EQ(joinPath(roomPlayerCorrectPath("Alpha", 2)),
-              "Lobby5/Alpha/Game/players/2/chabakaInfo/TotalCorrectCharacters");
-    EXPECT_EQ(joinPath(roomWinnerPath("Alpha")), "Lobby5/Alpha/Game/player_Winer");
-    // A name with a separator stays one segment, for the database layer to refuse.
-    EXPECT_EQ(roomPath("a/b"), (DbPath{"Lobby5", "a/b"}));
+    EXPECT_EQ(lobbyPath().str(), "/Lobby5");
+    EXPECT_EQ(roomGamePath("Alpha")->keys(), (std::vector<std::string>{"Lobby5", "Alpha", "Game"}));
+    EXPECT_EQ(roomChatPath("Alpha")->str(), "/Lobby5/Alpha/Chat");
+    EXPECT_EQ(roomMessagePath("Alpha", 3)->str(), "/Lobby5/Alpha/Chat/Messages/3");
+    EXPECT_EQ(roomPlayerPath("Alpha", 10)->str(), "/Lobby5/Alpha/Game/players/10");
+    EXPECT_EQ(roomPlayerTimePath("Alpha", 0)->str(), "/Lobby5/Alpha/Game/players/0/Time");
+    EXPECT_EQ(roomPlayerCorrectPath("Alpha", 2)->str(),
+              "/Lobby5/Alpha/Game/players/2/chabakaInfo/TotalCorrectCharacters");
+    EXPECT_EQ(roomWinnerPath("Alpha")->str(), "/Lobby5/Alpha/Game/player_Winer");
+}
+
+TEST(RoomPaths, NoNameAddressesTheLobbyOrAnotherRoom) {
+    for (const std::string& name : std::vector<std::string>{"", "a/b", "a.b", "#", "$x", "[", "]", "\n", std::string(769, 'x')}) {
+        EXPECT_FALSE(roomPath(name)) << name;
+        EXPECT_FALSE(roomGamePath(name)) << name;
+        EXPECT_FALSE(roomPlayerPath(name, 0)) << name;
+        EXPECT_FALSE(roomMessagePath(name, 0)) << name;
+    }
+    EXPECT_FALSE(roomPlayerPath("Alpha", -1));
 }
 
 TEST(RoomPlayed, NameJoinsRoomLevelAndGrid) {

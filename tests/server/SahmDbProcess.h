@@ -138,6 +138,12 @@ public:
         if (pid_ == 0) {
             // A test that crashes takes its servers with it.
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (fileSizeLimit_ > 0) {
+                // A disk that fills up: writes past the limit fail (EFBIG) instead of killing the program.
+                rlimit limit{static_cast<rlim_t>(fileSizeLimit_), static_cast<rlim_t>(fileSizeLimit_)};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                ::signal(SIGXFSZ, SIG_IGN);
+            }
             ::dup2(out[1], STDOUT_FILENO);
             int log = ::open(logFile_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
             if (log >= 0) ::dup2(log, STDERR_FILENO);
@@ -172,6 +178,8 @@ public:
     int kill() { return finish(SIGKILL); }
     bool running() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }
+    // For the next start: no file it writes may grow past `bytes` (0: no limit).
+    void limitFileSize(long bytes) { fileSizeLimit_ = bytes; }
 
 private:
     int finish(int signal) {
@@ -197,6 +205,7 @@ private:
     std::string logFile_;
     pid_t pid_ = -1;
     int stdout_ = -1;
+    long fileSizeLimit_ = 0;
 };
 
 // sahm-db on 127.0.0.1 serving `folder`.
@@ -226,6 +235,7 @@ public:
 
     int port() const { return port_; }
     pid_t pid() const { return process_.pid(); }
+    void limitFileSize(long bytes) { process_.limitFileSize(bytes); }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
     const std::string& folder() const { return folder_; }
     std::string logFile() const { return folder_ + ".log"; }

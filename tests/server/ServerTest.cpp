@@ -361,8 +361,11 @@ TEST_F(Server, a_thousand_open_streams_cost_no_thread_each) {
         ASSERT_EQ(::write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
         sockets.push_back(fd);
     }
-    std::string first;
-    ASSERT_TRUE(readUntil(sockets.back(), first, "event: put"));
+    // Every stream is open (its first event came) before the write.
+    for (int fd : sockets) {
+        std::string first;
+        ASSERT_TRUE(readUntil(fd, first, "event: put"));
+    }
     ASSERT_EQ(put("/Lobby5/Rome/Game/roomInfo/Name.json", "\"Rome\"", amina.token), 200);
     int heard = 0;
     for (int fd : sockets) {
@@ -620,4 +623,163 @@ TEST_F(Server, nothing_deeper_than_a_snapshot_can_hold_is_taken_and_the_deepest_
     EXPECT_EQ(get(backup + ".json", amina.token), before);
     restart(true);
     EXPECT_EQ(get(backup + ".json", amina.token), before);
+}
+
+TEST_F(Server, a_write_the_disk_refuses_is_answered_500_and_never_seen) {
+    folder = folderFor("data");
+    db = std::make_unique<SahmDb>(folder);
+    db->limitFileSize(64 << 10);
+    ASSERT_TRUE(db->start()) << readAll(db->logFile());
+    http = std::make_unique<httplib::Client>("127.0.0.1", db->port());
+    auto amina = signIn("amina");
+    const std::string node = "/Lobby5/Full/Game/roomInfo/Name.json";
+    int fd = connectTo(db->port());
+    ASSERT_GE(fd, 0);
+    std::string request = "GET " + node + "?auth=" + amina.token +
+                          " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/event-stream\r\n\r\n";
+    ASSERT_EQ(::write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+    std::string events;
+    ASSERT_TRUE(readUntil(fd, events, "event: put"));
+
+    // One node written over and over: the journal fills, the tree stays small.
+    auto valueOf = [](int i) { return "\"v" + std::to_string(i) + "-" + std::string(2000, 'x') + "\""; };
+    int saved = -1, refused = -1;
+    for (int i = 0; i < 200 && refused < 0; ++i) {
+        int status = put(node, valueOf(i), amina.token);
+        if (status == 200) saved = i;
+        else if (status == 500) refused = i;
+        else FAIL() << "status " << status;
+    }
+    ASSERT_GE(saved, 0);
+    ASSERT_GT(refused, saved) << "the disk never filled";
+    EXPECT_EQ(get(node, amina.token), valueOf(saved));
+    EXPECT_EQ(put("/Lobby5/Other/Game/roomInfo/Name.json", "\"more" + std::string(3000, 'y') + "\"", amina.token), 500);
+    EXPECT_EQ(get("/Lobby5/Other.json", amina.token), "null");
+    // Writes that reshape the tree, refused together: the tree is as it was.
+    const std::string room = "/Lobby5/" + std::string(60, 'R');
+    for (int size = 2000; size > 0; size /= 2) put(node, "\"" + std::string(static_cast<size_t>(size), 's') + "\"", amina.token);
+    std::string before = get("/Lobby5.json", amina.token);
+    struct Refused {
+        const char* method;
+        std::string path, body;
+    };
+    const Refused reshaping[] = {
+        {"PUT", "/Lobby5/Full/Game/roomInfo/Name/inner.json", "1"},
+        {"PATCH", "/Lobby5/Full/Game.json", R"({"roomInfo/Name/x":1,"fresh/a":2})"},
+        {"PUT", room + "/a/b.json", "1"},
+        {"DELETE", "/Lobby5/Full/Game/roomInfo.json", ""},
+        {"PATCH", room + ".json", R"({"a":1})"},
+        {"PUT", "/Lobby5/Full/Game/roomInfo.json", R"({"Name":"replaced"})"},
+    };
+    std::vector<std::thread> writers;
+    std::atomic<int> failures{0};
+    for (const auto& w : reshaping) {
+        writers.emplace_back([&, w] {
+            httplib::Client client("127.0.0.1", db->port());
+            httplib::Request req;
+            req.method = w.method;
+            req.path = w.path + "?auth=" + amina.token;
+            req.body = w.body;
+            auto res = client.send(req);
+            if (res && res->status == 500) ++failures;
+        });
+    }
+    for (auto& t : writers) t.join();
+    EXPECT_EQ(failures.load(), 6);
+    EXPECT_EQ(get("/Lobby5.json", amina.token), before);
+
+    std::string lastSaved = "\"data\":\"v" + std::to_string(saved) + "-";
+    ASSERT_TRUE(readUntil(fd, events, lastSaved));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    readUntil(fd, events, "never", std::chrono::milliseconds(100));
+    EXPECT_EQ(events.find("\"data\":\"v" + std::to_string(refused) + "-"), std::string::npos);
+    EXPECT_EQ(events.find("more"), std::string::npos);
+    ::close(fd);
+
+    // The snapshot of a clean stop holds what was saved, and only that.
+    ASSERT_EQ(db->stop(), 0) << readAll(db->logFile());
+    EXPECT_NE(readAll(db->logFile()).find("cannot write the journal"), std::string::npos);
+    db->limitFileSize(0);
+    ASSERT_TRUE(db->start()) << readAll(db->logFile());
+    http = std::make_unique<httplib::Client>("127.0.0.1", db->port());
+    EXPECT_EQ(get("/Lobby5.json", amina.token), before);
+    EXPECT_EQ(get("/Lobby5/Other.json", amina.token), "null");
+    EXPECT_EQ(put(node, "\"after\"", amina.token), 200);
+}
+
+TEST_F(Server, leftovers_of_a_stop_mid_snapshot_are_removed_at_start_and_the_threshold_is_an_option) {
+    folder = folderFor("data");
+    fs::create_directories(folder);
+    writeFile(folder + "/database-3.json.tmp-AbC123", std::string(4096, 'x'));
+    writeFile(folder + "/auth-secret.tmp-Q1w2E3", "half");
+    writeFile(folder + "/notes.tmp-keepme", "not the server's");
+    start({"--snapshot-after", "1"});
+    EXPECT_FALSE(fs::exists(folder + "/database-3.json.tmp-AbC123"));
+    EXPECT_FALSE(fs::exists(folder + "/auth-secret.tmp-Q1w2E3"));
+    EXPECT_TRUE(fs::exists(folder + "/notes.tmp-keepme"));
+    EXPECT_NE(readAll(db->logFile()).find("removed " + folder + "/database-3.json.tmp-AbC123"), std::string::npos);
+
+    auto amina = signIn("amina");
+    ASSERT_EQ(put("/Lobby5/Big/Chat/Messages/0.json", "\"" + std::string(1200u << 10, 'c') + "\"", amina.token), 200);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fs::exists(folder + "/database-1.json") && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(fs::exists(folder + "/database-1.json"));
+    for (const char* bad : {"--snapshot-after 0", "--stream-memory x"}) {
+        EXPECT_EQ(runToEnd(bad).first, 2) << bad;
+    }
+}
+
+TEST_F(Server, stalled_readers_are_cut_off_once_all_streams_together_hold_too_much) {
+    start({"--stream-memory", "8"});
+    auto amina = signIn("amina");
+    std::string request = "GET /Lobby5/Flood.json?auth=" + amina.token +
+                          " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/event-stream\r\n\r\n";
+    auto open = [&] {
+        int fd = connectTo(db->port());
+        EXPECT_EQ(::write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+        return fd;
+    };
+    std::vector<int> stalled;
+    for (int i = 0; i < 8; ++i) stalled.push_back(open());
+    // One reader that keeps up must keep its stream.
+    int live = open();
+    std::atomic<bool> done{false};
+    std::atomic<size_t> heard{0};
+    std::thread reader([&] {
+        char buffer[65536];
+        while (!done) {
+            pollfd p{live, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            ssize_t n = ::read(live, buffer, sizeof buffer);
+            if (n <= 0) break;
+            heard += static_cast<size_t>(n);
+        }
+    });
+    std::string chunk = "\"" + std::string(512u << 10, 'f') + "\"";
+    // 40 MB owed to each: more than the kernel's socket buffers take in.
+    for (int i = 0; i < 80; ++i) ASSERT_EQ(put("/Lobby5/Flood/Chat/Messages/" + std::to_string(i) + ".json", chunk, amina.token), 200);
+    // Every stalled stream was closed: draining it ends in an end of file.
+    for (int fd : stalled) {
+        bool ended = false;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        char buffer[65536];
+        while (!ended && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            ended = ::read(fd, buffer, sizeof buffer) <= 0;
+        }
+        EXPECT_TRUE(ended);
+        ::close(fd);
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (heard < 80u * (512u << 10) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_GE(heard.load(), 80u * (512u << 10));
+    done = true;
+    reader.join();
+    ::close(live);
+    EXPECT_NE(readAll(db->logFile()).find("closing a slow one"), std::string::npos);
 }

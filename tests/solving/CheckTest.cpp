@@ -3,6 +3,9 @@
 #include "platform/db/LocalDatabase.h"
 #include "platform/engine/Log.h"
 #include "records/Progress.h"
+#include "records/Room.h"
+
+#include <functional>
 
 #include <chrono>
 #include <memory>
@@ -173,7 +176,33 @@ TEST_F(BoardFixture, with_sounds_off_checks_judge_as_usual_but_play_nothing_and_
     EXPECT_EQ(demarage->source->timesPlayed(), 0);
 }
 
+namespace {
+
+// The player's entry of room "Alpha" as the database holds it, once `ready` says so.
+std::optional<Players> waitForEntry(const std::function<void()>& frame, db::Database& database,
+                                    const std::function<bool(const Players&)>& ready) {
+    for (int i = 0; i < 2000; ++i) {
+        auto read = std::make_shared<std::optional<db::ReadResult>>();
+        database.at("Lobby5/Alpha/Game/players/0").get([read](const db::ReadResult& r) { *read = r; });
+        for (int k = 0; k < 200 && !*read; ++k) {
+            frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        Players entry;
+        if (*read && (*read)->snapshot.exists && fromJson((*read)->snapshot.json, entry) && ready(entry)) return entry;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 TEST_F(BoardFixture, in_a_room_every_check_sends_the_room_entry_and_nothing_is_written_locally) {
+    auto tree = db::LocalTree::open({});
+    state->database = tree->connect();
+    state->UserName = "Sara";
+    state->MyRoomName = "Alpha";
+    state->Order_Player = 0;
+    state->database->at("Lobby5/Alpha/Game/players/0").setJson(R"({"Name":"Sara","Time":"","TotalCharacters":0,"TotalCorrectCharacters":0})");
     state->play_Method = Persistent::Play_Method::With_Internet;
     state->typeChabaka = Persistent::TypeChabaka::OnLine;
     state->rooms_Historic.room_Played.push_back({"alpha_0_0", "05", {}});
@@ -181,14 +210,17 @@ TEST_F(BoardFixture, in_a_room_every_check_sends_the_room_entry_and_nothing_is_w
     open(smallGrid());
     ASSERT_TRUE(wide().Isbegin);
     EXPECT_EQ(board->Current_ChabakaInfo, state->Current_ChabakaInfo);
-    const int afterOpening = state->sentChabakaInfo.calls;
-    EXPECT_GE(afterOpening, 2);  // the wiring and its check
-    EXPECT_EQ(state->sentChabakaInfo.last.TotalCharacters, 8);
+    const auto frameOnce = [this] { frame(); };
+    auto opened = waitForEntry(frameOnce, *state->database, [](const Players& p) { return p.TotalCharacters == 8; });
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->Name, "Sara");
+    EXPECT_FALSE(opened->Time.empty());
 
     state->fillAuto = Persistent::FillAuto::Yes;
     for (int k = 0; k < 4; ++k) ASSERT_TRUE(tapQuestion(k));
-    EXPECT_GT(state->sentChabakaInfo.calls, afterOpening);
-    EXPECT_EQ(state->sentChabakaInfo.last.TotalCorrectCharacters, 8);
+    auto filled =
+        waitForEntry(frameOnce, *state->database, [](const Players& p) { return p.TotalCorrectCharacters == 8; });
+    ASSERT_TRUE(filled);
     EXPECT_FALSE(files::exists(folder.file("CharactersSaved2.json")));
     EXPECT_FALSE(celebrationShown());
 }
@@ -220,7 +252,15 @@ TEST_F(BoardFixture, playing_with_internet_outside_a_room_stores_the_cloud_copy_
     ChabakaInfo copy;
     ASSERT_TRUE(fromJson((*read)->snapshot.json, copy));
     EXPECT_EQ(copy.TotalCharacters, 8);
-    EXPECT_EQ(state->sentChabakaInfo.calls, 0);
+    // Nothing went to a room.
+    auto lobby = std::make_shared<std::optional<db::ReadResult>>();
+    state->database->at("Lobby5").get([lobby](const db::ReadResult& r) { *lobby = r; });
+    for (int i = 0; i < 2000 && !*lobby; ++i) {
+        frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(*lobby);
+    EXPECT_FALSE((*lobby)->snapshot.exists);
     // The checks still write the local file.
     EXPECT_TRUE(files::exists(folder.file("CharactersSaved2.json")));
 }

@@ -27,6 +27,7 @@ TEST(GenerateRoots, CluesThatShareARootOrHoldTheAnswerAreCaught) {
         {"روايات", "جمع رواية", true},            // a root of weak letters
         {"صل", "فعل أمر من الوصل", true},         // a first root letter waw
         {"تلال", "جمع تل", true},                 // the plural of a two-letter word
+        {"حبوب", "مفرده حبة", true},              // the plural of a doubled root
         {"قلم", "مثل القلم", true},               // the answer with its article
         {"بيت لحم", "مدينة اللحم", true},         // one word of a two-word answer
         {"أسد", "اسد الغابة", true},              // hamza seats compared loosely

@@ -80,7 +80,7 @@ std::vector<std::u32string> clueWords(std::u32string_view clue) {
     return words;
 }
 
-std::vector<RootKey> rootKeys(std::u32string_view word) {
+static std::set<std::u32string> stems(std::u32string_view word) {
     const std::u32string w = looseLetters(word);
     std::set<std::u32string> bases{w};
     for (auto p : kClitics)
@@ -88,6 +88,11 @@ std::vector<RootKey> rootKeys(std::u32string_view word) {
     for (const auto& b : std::vector<std::u32string>(bases.begin(), bases.end()))
         for (auto s : kSuffixes)
             if (endsWith(b, s) && b.size() - s.size() >= 2) bases.insert(b.substr(0, b.size() - s.size()));
+    return bases;
+}
+
+std::vector<RootKey> rootKeys(std::u32string_view word) {
+    std::set<std::u32string> bases = stems(word);
     std::vector<RootKey> keys;
     auto add = [&](const std::u32string& key, bool weak) {
         auto it = std::find_if(keys.begin(), keys.end(), [&](const RootKey& k) { return k.key == key; });
@@ -149,10 +154,9 @@ ClueForms clueForms(std::string_view clue) {
     const std::u32string text = utf8::decode(clue);
     forms.compact = withoutBlanks(looseLetters(text));
     for (const auto& word : clueWords(text)) {
-        std::vector<std::u32string> own;
-        addForms(word, own);
-        forms.wordForms.insert(forms.wordForms.end(), own.begin(), own.end());
-        forms.forms.push_back(std::move(own));
+        addForms(word, forms.wordForms);
+        const auto own = stems(word);
+        forms.stems.emplace_back(own.begin(), own.end());
         forms.keys.push_back(rootKeys(word));
     }
     return forms;
@@ -176,8 +180,9 @@ bool sharesRoot(const AnswerForms& answer, const ClueForms& clue) {
             const RootKey* mine = find(answer.keys, key.key);
             if (!mine) continue;
             if (key.key.size() >= 3 || answer.isShort) return true;
-            // A two-letter clue word that is the collapsed root (تل for تلال) counts too.
-            if (mine->weak && (key.weak || contains(clue.forms[w], key.key))) return true;
+            // A two-letter clue word (or stem) that is the collapsed root counts too
+            // (تل for تلال, حبة for حبوب).
+            if (mine->weak && (key.weak || contains(clue.stems[w], key.key))) return true;
         }
     return false;
 }

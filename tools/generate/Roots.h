@@ -40,7 +40,7 @@ AnswerForms answerForms(std::string_view answer);
 struct ClueForms {
     std::u32string compact;                    // loose, without blanks
     std::vector<std::u32string> wordForms;     // each word with and without its clitic
-    std::vector<std::vector<std::u32string>> forms;  // the same, per word
+    std::vector<std::vector<std::u32string>> stems;  // per word: without clitics and endings
     std::vector<std::vector<RootKey>> keys;    // per word
 };
 ClueForms clueForms(std::string_view clue);

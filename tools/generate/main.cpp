@@ -27,14 +27,16 @@ constexpr const char* kHelp = R"(Usage:
       board size), and a longer last level starts with the grids of a shorter one.
   sahm-generate grow --words DIR --seed S --file FILE [--count 1]
   sahm-generate grow --words DIR --seed S --database URL [--count 1]
-                     [--sign-in EMAIL | --token-file FILE]
+                     [--sign-in EMAIL [--profile-secrets FILE] | --token-file FILE]
       Adds --count grids to the end of the last level of a catalogue, in a file
       or at "chabakaData" in a database (sahm-db or the hosted one), with the
       same grid rules; the last grid is the grid of the day. Use the seed the
       catalogue was made with: the grids added are then those a longer last
       level would start with. A grid is only ever written where none is yet.
       --sign-in signs in to a sahm-db as a local profile of that e-mail (its
-      rules must let that profile write "chabakaData"); --token-file reads the
+      rules must let that profile write "chabakaData"), keeping the profile's
+      secret (made at the first run; keep it private) in --profile-secrets, by
+      default lan_profiles.json in the data folder; --token-file reads the
       token to send (for the hosted database, its database secret) from a file,
       so it never shows in a process list or a log.
 

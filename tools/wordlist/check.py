@@ -126,6 +126,17 @@ def gives_away(answer, clue):
 
 
 @functools.lru_cache(maxsize=None)
+def stems(word):
+    """The word without its clitics and inflection endings, in every way they come off."""
+    w = loose(word)
+    bases = {w}
+    bases |= {w[len(p):] for p in ROOT_PREFIXES if w.startswith(p) and len(w) - len(p) >= 2}
+    bases |= {b[:-len(s)] for b in list(bases) for s in ROOT_SUFFIXES
+              if b.endswith(s) and len(b) - len(s) >= 2}
+    return frozenset(bases)
+
+
+@functools.lru_cache(maxsize=None)
 def root_keys(word):
     """The consonant skeletons a word may have as a form of some root.
 
@@ -133,11 +144,7 @@ def root_keys(word):
     skeleton found that way is a hollow or defective root (طار, نوم, رعى),
     not a two-letter word such as من. Cached, so callers must not change it.
     """
-    w = loose(word)
-    bases = {w}
-    bases |= {w[len(p):] for p in ROOT_PREFIXES if w.startswith(p) and len(w) - len(p) >= 2}
-    bases |= {b[:-len(s)] for b in list(bases) for s in ROOT_SUFFIXES
-              if b.endswith(s) and len(b) - len(s) >= 2}
+    bases = set(stems(word))
     keys = {}
     # The stem itself, for roots whose letters are mostly weak (رواية, روايات).
     for b in bases:
@@ -173,11 +180,12 @@ def shared_root(answer, clue):
             keys[key] = keys.get(key, False) or weak
     short = len(answer.replace(" ", "")) <= 3
     for w in clue_words(clue):
-        whole = word_forms(w)
+        whole = stems(w)
         for key, weak in sorted(root_keys(w).items()):
             if key not in keys:
                 continue
-            # A two-letter clue word that is the collapsed root (تل for تلال) counts too.
+            # A two-letter clue word (or stem) that is the collapsed root counts too
+            # (تل for تلال, حبة for حبوب).
             if len(key) >= 3 or short or (keys[key] and (weak or key in whole)):
                 return key.lstrip("=")
     return None

@@ -56,9 +56,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < saves; ++i) {
         state.playerData = progressNumbered(++number);
         saved = false;
+        // Asked as the board asks, then written at the end of the frame, as in the game.
         state.SaveDataSavedInGame();
-        // The save asked for lands at the end of the frame, as in the game.
-        engine.step(0.016);
+        engine.step(1.0 / 60);
         if (!saved) return 4;
         std::printf("ack %d\n", number);
         std::fflush(stdout);

@@ -1,4 +1,5 @@
 #include "platform/adsdk/HouseNetwork.h"
+#include "platform/shaper/Shaper.h"
 #include "platform/adsdk/MobileAds.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Settings.h"
@@ -104,7 +105,9 @@ TEST_F(House, the_card_covers_the_scene_counts_down_and_closes_early_without_rew
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(house->cardShown()->title, "Card one");
     EXPECT_EQ(engine.roots().back()->name, "HouseAds");
-    EXPECT_EQ(card->Find("Countdown")->GetComponent<Text>()->text, "3");
+    // The countdown says what it counts, and the close control is a cross.
+    EXPECT_EQ(card->Find("Countdown")->GetComponent<Text>()->text, shape("يغلق بعد 3"));
+    EXPECT_EQ(card->Find("Close/X")->GetComponent<Text>()->text, "\u00D7");
 
     ui::layout(engine);
     ui::tapObject(engine, *card->Find("Title"));
