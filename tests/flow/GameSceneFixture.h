@@ -22,6 +22,7 @@
 #include "records/Catalogue.h"
 #include "records/Progress.h"
 #include "scenes/GameFlowScene.h"
+#include "support/HeadlessGameTest.h"
 #include "support/HouseAds.h"
 #include "support/TempFolder.h"
 
@@ -73,14 +74,8 @@ inline ChabakaInfo scored(int correct, int total) {
     return info;
 }
 
-class GameSceneFixture : public ::testing::Test {
+class GameSceneFixture : public HeadlessGameTest {
 protected:
-    static constexpr double kFrame = 1.0 / 50;
-
-    TempFolder folder;
-    HeadlessHost hostHere;
-    InstalledHost installedHost{hostHere};
-    std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>();
     std::unique_ptr<Engine> engine;
     std::shared_ptr<ShowNotingNetwork> ads;
     Persistent* state = nullptr;

@@ -3,14 +3,15 @@
 
 #include "chat/Chat_Manager.h"
 #include "flow/GameSceneFixture.h"
-#include "support/DatabaseSteps.h"
-#include "support/HouseAds.h"
 #include "platform/db/LocalDatabase.h"
 #include "platform/engine/Log.h"
 #include "rooms/LoobyManager.h"
 #include "rooms/RoomController.h"
 #include "rooms/Scors_spawner.h"
 #include "rooms/Winer_Controller.h"
+#include "support/DatabaseSteps.h"
+#include "support/HeadlessGameTest.h"
+#include "support/HouseAds.h"
 
 #include <gtest/gtest.h>
 
@@ -79,14 +80,8 @@ struct Player {
     bool inLobby() const { return demarage->LobbyManager_Panel && demarage->LobbyManager_Panel->activeInHierarchy(); }
 };
 
-class RoomPlayers : public ::testing::Test {
+class RoomPlayers : public HeadlessGameTest {
 protected:
-    static constexpr double kFrame = 1.0 / 50;
-
-    TempFolder folder;
-    HeadlessHost hostHere;
-    InstalledHost installedHost{hostHere};
-    std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>();
     std::shared_ptr<db::LocalTree> tree;
     std::shared_ptr<db::Database> observer;
     std::vector<std::unique_ptr<Player>> players;
