@@ -10,12 +10,20 @@
 #include "scenes/Scenes.h"
 
 #include <iostream>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
 using namespace sahm;
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // The start reads a few large texts (the tree, the catalogue) through
+    // buffers of megabytes that are freed soon after. glibc would raise its
+    // threshold past them at the first free and keep them in the heap for good;
+    // a fixed one hands them back to the system.
+    mallopt(M_MMAP_THRESHOLD, 256 << 10);
+#endif
     std::string error;
     const auto options = app::parseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {

@@ -8,7 +8,7 @@ find_package(OpenSSL REQUIRED)
 find_package(Boost 1.81 REQUIRED)
 find_package(GTest REQUIRED)
 pkg_check_modules(FRIBIDI REQUIRED IMPORTED_TARGET fribidi)
-# Decoding downloaded player pictures, and the screenshots.
+# Decoding downloaded player pictures; encoding screenshots.
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 

@@ -12,13 +12,13 @@ struct LogManagerState {
     Ref<LogManager> instance;
 };
 
-Task warning(Ref<Text> text) {
+}  // namespace
+
+Task LogManager::warning(Ref<Text> text) {
     if (Text* t = text.get()) t->gameObject().SetActive(true);
     co_await WaitForSeconds{3.0};
     if (Text* t = text.get()) t->gameObject().SetActive(false);
 }
-
-}  // namespace
 
 LogManager* LogManager::Instance(Engine& engine) { return engine.state<LogManagerState>().instance.get(); }
 

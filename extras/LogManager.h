@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/engine/Component.h"
+#include "platform/engine/Coroutine.h"
 #include "platform/engine/Handles.h"
 #include "platform/ui/Graphic.h"
 
@@ -20,6 +21,9 @@ public:
     void OnDestroy() override;
     void Start() override;
     void ShowWarningText(const std::string& message);
+
+private:
+    Task warning(Ref<Text> text);
 };
 
 }  // namespace sahm

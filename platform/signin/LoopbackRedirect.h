@@ -3,15 +3,10 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
-
-namespace httplib {
-class Server;
-}
 
 namespace sahm::signin {
 
@@ -44,9 +39,15 @@ public:
 
 private:
     void stop();
+    void serve();
+    // The whole answer to one request: status line, headers and page.
+    std::string answerTo(const std::string& request);
 
     std::string expectedState_;
-    std::unique_ptr<httplib::Server> server_;
+    // A few lines of sockets: an HTTP server library would be loaded with the
+    // game (and its TLS library) for this one page.
+    int listener_ = -1;
+    int wake_[2] = {-1, -1};  // written to stop the listening thread
     std::thread thread_;
     int port_ = -1;
     std::mutex mutex_;
