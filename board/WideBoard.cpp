@@ -27,6 +27,7 @@ void WideBoard::Start() {
     for (const ObjectRef* part : {&area, &preview, &keyboard})
         if (GameObject* o = part->get()) portrait_.push_back({*part, o->transform.anchorMin, o->transform.anchorMax});
     panelSize_ = transform().sizeDelta;
+    for (const ObjectRef& o : overlays) overlaySizes_.push_back(o ? o->transform.sizeDelta : Vec2{});
     if (GameObject* k = keyboard.get())
         if (auto* grid = k->GetComponent<GridLayoutGroup>()) {
             keySize_ = grid->cellSize;
@@ -49,7 +50,10 @@ void WideBoard::Update() {
 void WideBoard::apply(bool wide, float canvasWidth) {
     // The panel fills its phone-shaped parent; widened, it reaches past both
     // of the parent's sides to the canvas's edges.
-    transform().sizeDelta = wide ? Vec2{panelSize_.x + canvasWidth - ui::kCanvasSize.x, panelSize_.y} : panelSize_;
+    const float extra = wide ? canvasWidth - ui::kCanvasSize.x : 0;
+    transform().sizeDelta = {panelSize_.x + extra, panelSize_.y};
+    for (size_t i = 0; i < overlays.size() && i < overlaySizes_.size(); ++i)
+        if (GameObject* o = overlays[i].get()) o->transform.sizeDelta = {overlaySizes_[i].x + extra, overlaySizes_[i].y};
     for (const Place& p : portrait_) {
         GameObject* o = p.object.get();
         if (!o) continue;

@@ -21,6 +21,9 @@ public:
     ObjectRef preview;   // the answer strip
     ObjectRef keyboard;  // the on-screen keyboard
     Ref<PanZoom> zoom;
+    // Panels laid over the board screen (the celebration, the appearance
+    // choices...): widened with it, so they cover the whole of it.
+    std::vector<ObjectRef> overlays;
 
     void Start() override;
     void Update() override;
@@ -37,6 +40,7 @@ private:
     std::vector<Place> portrait_;
     Vec2 panelSize_;
     Vec2 keySize_, keySpacing_;
+    std::vector<Vec2> overlaySizes_;
     bool wide_ = false;
     bool started_ = false;
 };

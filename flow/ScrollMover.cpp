@@ -59,7 +59,11 @@ void ScrollMover::scrollToTarget() {
     ui::layout(engine());
     const Vec2 origin = pivotPoint(content->transform);
     const Vec2 there = pivotPoint(stage->transform());
-    scroll->scrollBy({origin.x - there.x, origin.y - there.y});
+    // The target's whole row comes into view at the top: taken to the origin
+    // by its middle, the upper half of the row would sit under the list's edge.
+    const Rect& own = stage->transform().worldRect;
+    const float rowTop = own.y + own.height + kRowMargin;
+    scroll->scrollBy({origin.x - there.x, origin.y - rowTop});
     ui::layout(engine());
 }
 

@@ -13,6 +13,8 @@ class StageManager;
 
 class ScrollMover : public ComponentOf<ScrollMover> {
 public:
+    // Room kept above the row brought into view.
+    static constexpr float kRowMargin = 10;
     Ref<ScrollRect> scrollRect;
     ObjectRef contentPanel;
     std::vector<Ref<StageManager>> stageManagers;  // in list order

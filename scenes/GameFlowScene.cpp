@@ -509,6 +509,12 @@ void buildChoices(GameObject& panel, Demarage& demarage) {
     }
 }
 
+// A panel laid over the board screen widens with it in a landscape window.
+void overBoard(Demarage& demarage, GameObject& panel) {
+    if (GameObject* board = demarage.GrandChabakaPanel.get())
+        if (auto* wide = board->GetComponent<WideBoard>()) wide->overlays.emplace_back(panel);
+}
+
 // Reporting a wrong question: the settings panel's entry, the notice that
 // asks for the question, and the form that sends the report.
 void buildErrorReport(GameObject& root, GameObject& settingsPanel, Demarage& demarage) {
@@ -526,6 +532,7 @@ void buildErrorReport(GameObject& root, GameObject& settingsPanel, Demarage& dem
     });
 
     GameObject& form = addPanel(root, "Error_Sender_Panel", Color{0, 0, 0, 0.9f});
+    overBoard(demarage, form);
     form.SetActive(false);
     demarage.Error_Sender_Panel = form;
     GameObject& card = form.addChild("Card");
@@ -666,6 +673,7 @@ void buildBoardControls(GameObject& root, Demarage& demarage, const BoardPart& b
     wide.preview = demarage.TashihPanel;
     wide.keyboard = demarage.panelClavier;
     wide.zoom = Ref<PanZoom>(zoom);
+    if (board.winner) wide.overlays.emplace_back(board.winner->gameObject());
 
     // The menu bar over the board.
     GameObject& bar = boardPanel.addChild("SettingMenu");
@@ -700,6 +708,7 @@ void buildBoardControls(GameObject& root, Demarage& demarage, const BoardPart& b
     for (GameObject* button : {&home, &settingsButton, &howTo})
         barTheme.buttons.emplace_back(button->GetComponent<Image>());
     GameObject& help = buildHowToPanel(root);
+    overBoard(demarage, help);
     howTo.GetComponent<Button>()->onClick.AddListener([helpRef = ObjectRef(help)] {
         if (GameObject* h = helpRef.get()) h->SetActive(true);
     });
@@ -744,6 +753,7 @@ void buildBoardControls(GameObject& root, Demarage& demarage, const BoardPart& b
     // Appearance choices over the board, and the filling tools of test builds.
     // Nearly opaque: the board's own menu bar would otherwise show through
     // beside the panel's buttons.
+    // It keeps the phone's width in a landscape window: its rows stretch with it.
     GameObject& settingsPanel = addPanel(root, "Setting_Panel", Color{0, 0, 0, 0.9f});
     settingsPanel.SetActive(false);
     demarage.Setting_Panel = settingsPanel;
@@ -766,6 +776,7 @@ void buildBoardControls(GameObject& root, Demarage& demarage, const BoardPart& b
 
 void buildRatingPanel(GameObject& root, Demarage& demarage, FlowPanels& out) {
     GameObject& panel = addPanel(root, "Rating_Panel", kVeil);
+    overBoard(demarage, panel);
     auto& rating = panel.AddComponent<Rating_Manager>();
     rating.demarage = Ref<Demarage>(demarage);
     rating.Home_settingMenu_Horline = demarage.Home_MenuSetting_Horline;

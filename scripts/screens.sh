@@ -71,13 +71,14 @@ tour() {  # $1 = size name, $2 = width, $3 = height
         echo "tapname Game/Menu1/Modes/Today"
         echo "wait 2.5"
         shot day
-        # Home, then "later" on the rating prompt when it shows, then home again.
+        # Home, then "later" on the rating prompt when it shows, then home
+        # again; leaving a grid may show an ad, which closes by itself.
         echo "press Escape"
         echo "wait 0.5"
         echo "press Escape"
         echo "wait 0.5"
         echo "press Escape"
-        echo "wait 1"
+        echo "wait 6.5"
         echo "tapname Game/Menu1/Modes/Week"
         echo "wait 3"
         shot week
@@ -86,7 +87,7 @@ tour() {  # $1 = size name, $2 = width, $3 = height
         echo "press Escape"
         echo "wait 0.5"
         echo "press Escape"
-        echo "wait 1"
+        echo "wait 6.5"
         echo "tapname Game/Menu1/Modes/Random"
         echo "wait 2.5"
         shot random

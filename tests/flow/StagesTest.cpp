@@ -217,10 +217,10 @@ TEST_F(Stages, the_list_scrolls_to_the_stage_after_the_last_complete_run_one_sec
     seconds(0.2);
     EXPECT_EQ(scroller.target.get(), &stage(40));
     EXPECT_FALSE(scroller.go);
-    // The content moved so the target's centre sits where the content's top was: the viewport's top.
+    // The content moved so the target's whole row sits at the viewport's top, a margin below its edge.
     const Rect& view = scroller.scrollRect->gameObject().transform.worldRect;
     const Rect& target = stageButton(40).transform.worldRect;
-    EXPECT_NEAR(target.y + target.height / 2, view.y + view.height, 1);
+    EXPECT_NEAR(target.y + target.height + ScrollMover::kRowMargin, view.y + view.height, 1);
 
     // Hidden, it forgets the target.
     demarage->Stages_To_Type();
