@@ -7,7 +7,11 @@
 #include "board/InstintiateCareaux.h"
 #include "board/ChoiceMarks.h"
 #include "board/PanZoom.h"
+#include "extras/LogManager.h"
+#include "storage/LoadNew.h"
+#include "extras/Menu_Controller.h"
 #include "extras/NextGrid.h"
+#include "extras/Notification.h"
 #include "extras/Send_Error.h"
 #include "extras/TweenGame.h"
 #include "board/ToolbarTheme.h"
@@ -186,7 +190,40 @@ void buildMainMenu(GameObject& root, Demarage& demarage, FlowPanels& out) {
     onTap(randomButton, random, &Play_Random::PlayRandom);
     out.random = &random;
 
-    onTap(addMode("PlayOnline", "اللعب على الإنترنت"), demarage, &Demarage::PlayOnline);
+    GameObject& online = addMode("PlayOnline", "اللعب على الإنترنت");
+    onTap(online, demarage, &Demarage::PlayOnline);
+
+    // New grids in the hosted catalogue: the button that installs them, its
+    // text, its waiting bar and its badge; shown by the menu's controller.
+    GameObject& loadNew = addMode("LoadNew", "");
+    auto& loader = loadNew.AddComponent<LoadNew>();
+    Text& loadText = addLabel(loadNew, "Info", "", 40, Color::white());
+    loadText.bestFit = true;
+    loader.info = Ref<Text>(loadText);
+    GameObject& loadBar = loadNew.addChild("Waiting");
+    stretch(loadBar, {0.05f, 0.05f}, {0.95f, 0.18f});
+    addPicture(loadBar, pictures::roundedSquare(), kGold, false);
+    loadBar.AddComponent<Animator>().Play("pulse");
+    loadBar.SetActive(false);
+    loader.sliderObject = loadBar;
+    onTap(loadNew, loader, &LoadNew::LoadJson);
+    GameObject& badge = loadNew.addChild("Badge");
+    place(badge, {0, 1}, {30, -30}, {70, 70});
+    addPicture(badge, pictures::roundedSquare(), Color::rgba8(0xD6, 0x28, 0x28), false);
+    auto& badgeAnimation = badge.AddComponent<Animator>();
+    badgeAnimation.Play("pulse");
+    auto& notification = badge.AddComponent<Notification>();
+    notification.SigneText = Ref<Text>(addLabel(badge, "Count", "0", 40, Color::white()));
+    notification.anim = Ref<Animator>(badgeAnimation);
+    loadNew.SetActive(false);
+    auto& menuButtons = menu.AddComponent<Menu_Controller>();
+    menuButtons.Play_OnLine = online;
+    menuButtons.Load_Btn = loadNew;
+
+    // Warnings any component may show for three seconds.
+    GameObject& warning = menu.addChild("Warning");
+    stretch(warning, {0.05f, 0.93f}, {0.95f, 0.99f});
+    menu.AddComponent<LogManager>()._warningText = Ref<Text>(addText(warning, "", 40, kGold));
 
     // The waiting strip shown while the week's grid is looked up.
     GameObject& waiting = menu.addChild("WeekWaiting");

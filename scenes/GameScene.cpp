@@ -3,6 +3,7 @@
 #include "board/InstintiateCareaux.h"
 #include "board/QuestionKeys.h"
 #include "board/SelectedClue.h"
+#include "extras/Share.h"
 #include "extras/Tween_Winer.h"
 #include "flow/Demarage.h"
 #include "platform/engine/Engine.h"
@@ -115,14 +116,21 @@ Tween_Winer& buildWinner(GameObject& parent) {
         const char* label;
         float x;
     };
-    for (const Named& b : {Named{&winner.Next_Button, "Next_Button", "التالي", 0},
-                           Named{&winner.Reset_Button, "Reset_Button", "جولة جديدة", 0},
-                           Named{&winner.Replay_Button, "Replay_Button", "إعادة", 0}}) {
+    for (const Named& b : {Named{&winner.Next_Button, "Next_Button", "التالي", 190},
+                           Named{&winner.Reset_Button, "Reset_Button", "جولة جديدة", 190},
+                           Named{&winner.Replay_Button, "Replay_Button", "إعادة", 190}}) {
         GameObject& button = addButton(back, b.name, b.label);
-        button.transform.sizeDelta = {360, 130};
+        button.transform.sizeDelta = {340, 130};
         button.transform.anchoredPosition = {b.x, -480};
         *b.field = button;
     }
+    GameObject& share = addButton(back, "Share", "مشاركة");
+    share.transform.sizeDelta = {340, 130};
+    share.transform.anchoredPosition = {-190, -480};
+    auto& sharing = share.AddComponent<Share>();
+    share.GetComponent<Button>()->onClick.AddListener([ref = Ref<Share>(sharing)] {
+        if (Share* s = ref.get()) s->ShareBtnPress();
+    });
     winner.resetToClosed();
     return winner;
 }

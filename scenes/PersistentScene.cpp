@@ -21,6 +21,7 @@
 #include "storage/GameServices.h"
 #include "storage/Recuperation.h"
 #include "storage/loadManager.h"
+#include "ads/Tween_Ads.h"
 #include "scenes/Pictures.h"
 #include "scenes/SceneKit.h"
 
@@ -318,9 +319,15 @@ void buildAccountScreen(Scene& scene) {
     store.SetActive(false);
     manager.Store = store;
     const char* siblings[] = {"SiblingApp1", "SiblingApp2", "SiblingApp3"};
+    // They pop in one after the other each time the row shows.
+    auto& promotion = store.AddComponent<Tween_Ads>();
+    promotion.delais = 0.3f;
+    ObjectRef* pops[] = {&promotion.store, &promotion.app1, &promotion.app2};
     for (int i = 0; i < 3; ++i) {
         Button& app = button(store, siblings[i], shape("تطبيق " + std::to_string(i + 1)),
                              {-340.0f + 340.0f * i, 0}, {320, 120}, quiet, 40);
+        *pops[i] = app.gameObject();
+        app.gameObject().transform.localScale = {0, 0};
         app.onClick.AddListener([account, i] {
             if (!account) return;
             if (i == 0) account->OpenSiblingApp1();

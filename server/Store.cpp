@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <future>
 #include <filesystem>
 #include <mutex>
 #include <fcntl.h>
@@ -218,12 +217,6 @@ bool Store::read(const Path& path, bool versioned, const ReadGuard& allowed, std
     }
     if (now) now();
     return true;
-}
-
-std::string Store::read(const Path& path) {
-    std::promise<std::string> text;
-    read(path, false, {}, [&text](Value value) { text.set_value(std::move(value.text)); });
-    return text.get_future().get();
 }
 
 Store::Prepared Store::prepare(const db::Write& write) {

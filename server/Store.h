@@ -55,8 +55,6 @@ public:
     // `done` gets the value once every write it reflects is on disk (at once,
     // or later on the journal thread); false when `allowed` refuses.
     bool read(const db::Path& path, bool versioned, const ReadGuard& allowed, std::function<void(Value)> done);
-    // The same, waiting here; for the server's own start-up and tests.
-    std::string read(const db::Path& path);
 
     struct Outcome {
         enum class Kind { Saved, Conflict, Failed, Denied };

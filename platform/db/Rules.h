@@ -12,7 +12,7 @@
 
 namespace sahm::db {
 
-struct Node;
+class Node;
 
 // What a rule may look at: the tree as it is and, for a write, the nodes the
 // write replaces (a nullptr value removes; no path lies under another).

@@ -1,5 +1,6 @@
 #include "flow/GameSceneFixture.h"
 
+#include "extras/LogManager.h"
 #include "extras/ErrorReport.h"
 #include "extras/Tween_Winer.h"
 #include "extras/TweenMainMenu.h"
@@ -425,4 +426,45 @@ TEST_F(GameFlow, a_report_picked_from_the_board_is_written_under_error_with_its_
     EXPECT_EQ(stored["Email"], "sara@example.org");
     EXPECT_EQ(stored["text"], "typo// Question: " + questions().at(0)->Question_Her +
                                   " / Answer: " + questions().at(0)->CorrectAnswerHer);
+}
+
+TEST_F(GameFlow, the_menu_offers_online_play_with_internet_and_new_grids_by_the_catalogue_counts) {
+    using Method = Persistent::Play_Method;
+    struct Case {
+        Method method;
+        int oldLevel, oldGrid, newLevel, newGrid;
+        bool online, loadButton;
+        const char* badge;
+    } cases[] = {
+        {Method::Without_Internet, 3, 10, 3, 10, false, false, "0"},
+        {Method::With_Internet, 3, 10, 3, 12, true, true, "1"},   // grids added to the last level
+        {Method::With_Internet, 3, 10, 4, 12, true, true, "0"},   // a new level: no badge
+        {Method::With_Internet, 0, 0, 4, 12, true, false, "0"},   // nothing known: as the scene has it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.oldLevel) + "/" + std::to_string(c.oldGrid) + " -> " +
+                     std::to_string(c.newLevel) + "/" + std::to_string(c.newGrid));
+        startEngine();
+        frames(1);  // past the global state's start, which clears the counts
+        state->play_Method = c.method;
+        state->OldLastLevel = c.oldLevel;
+        state->OldLastChabaka = c.oldGrid;
+        state->NewLastLevel = c.newLevel;
+        state->NewLastChabaka = c.newGrid;
+        launch(test::catalogueOf({5}));
+        EXPECT_EQ(find("Game/Menu1/Modes/PlayOnline").activeSelf(), c.online);
+        GameObject& load = find("Game/Menu1/Modes/LoadNew");
+        EXPECT_EQ(load.activeSelf(), c.loadButton);
+        EXPECT_EQ(load.Find("Badge/Count")->GetComponent<Text>()->text, c.badge);
+    }
+
+    // A warning shows for three seconds.
+    LogManager* warnings = LogManager::Instance(*engine);
+    ASSERT_NE(warnings, nullptr);
+    warnings->ShowWarningText("careful");
+    frames(1);
+    EXPECT_TRUE(warnings->_warningText->gameObject().activeInHierarchy());
+    EXPECT_EQ(warnings->_warningText->text, "careful");
+    seconds(3.1);
+    EXPECT_FALSE(warnings->_warningText->gameObject().activeSelf());
 }

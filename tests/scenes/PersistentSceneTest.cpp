@@ -68,6 +68,7 @@ protected:
 TEST_F(PersistentScene, every_control_fits_the_portrait_canvas_without_covering_another) {
     launch();
     find(std::string(login) + "Store").SetActive(true);
+    frames(150);  // the sibling apps pop in one after the other
     auto check = [&](const char* what, const std::string& root) {
         SCOPED_TRACE(what);
         auto reachable = controls(root);

@@ -6,7 +6,9 @@ Usage: figures.py CATALOGUE [--words FOLDER]
 Per level: grids, answers, mean and longest answer (letters, blanks not
 counted), share of two-letter answers, the kinds of clues, how many clues an
 answer shown more than once in the level carries on average, and (with the
-word list) the mean grade of the clues shown.
+word list) the mean grade of the clues shown. Below the table: how many
+answers the whole catalogue shows more than once, and how many of those
+always carry the same clue.
 """
 
 import json
@@ -71,6 +73,7 @@ def main(argv):
         head.append("mean clue grade")
     print("| " + " | ".join(head) + " |")
     print("|" + "---|" * len(head))
+    whole_clues, whole_shown = defaultdict(set), Counter()
     for number, level in enumerate(catalogue.get("level", [])):
         lengths, kinds, clue_sets, shown, graded = [], Counter(), defaultdict(set), Counter(), []
         for grid in level.get("chabaka", []):
@@ -79,6 +82,8 @@ def main(argv):
                 kinds[kind(clue)] += 1
                 clue_sets[answer].add(clue)
                 shown[answer] += 1
+                whole_clues[answer].add(clue)
+                whole_shown[answer] += 1
                 if grades is not None and (answer, clue) in grades:
                     graded.append(grades[(answer, clue)])
         if not lengths:
@@ -92,6 +97,10 @@ def main(argv):
         if grades is not None:
             row.append(f"{sum(graded) / len(graded):.2f}" if graded else "-")
         print("| " + " | ".join(row) + " |")
+    reused = [a for a, n in whole_shown.items() if n > 1]
+    print()
+    print(f"{len(reused)} answers shown more than once in the catalogue, "
+          f"{sum(1 for a in reused if len(whole_clues[a]) == 1)} of them always with the same clue")
     return 0
 
 
