@@ -6,6 +6,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace sahm::app {
@@ -50,9 +51,17 @@ SDL_Surface* readFrame(SDL_Renderer* renderer) {
     if (!drawingSize(renderer, width, height)) return nullptr;
     SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
     if (!frame) return nullptr;
-    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, frame->pixels, frame->pitch) != 0) {
-        SDL_FreeSurface(frame);
-        return nullptr;
+    // In bands: the renderer reads through a buffer of its own as large as what
+    // it is asked for, which for a whole frame would double the picture's memory.
+    constexpr int kBandRows = 64;
+    for (int top = 0; top < height; top += kBandRows) {
+        const SDL_Rect band{0, top, width, std::min(kBandRows, height - top)};
+        if (SDL_RenderReadPixels(renderer, &band, SDL_PIXELFORMAT_RGBA32,
+                                 static_cast<Uint8*>(frame->pixels) + static_cast<size_t>(top) * frame->pitch,
+                                 frame->pitch) != 0) {
+            SDL_FreeSurface(frame);
+            return nullptr;
+        }
     }
     return frame;
 }
