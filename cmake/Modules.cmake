@@ -11,7 +11,9 @@ if(SAHM_FUZZ)
     message(FATAL_ERROR "SAHM_FUZZ already builds with ASan and UBSan; leave SAHM_SANITIZE empty")
   endif()
   # Coverage for the fuzzers' guidance everywhere; each fuzzer adds libFuzzer's main.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+  # Clang 14 cannot emit the call-type check of -fsanitize=function for some
+  # coroutines ("Cannot represent a difference across sections"): that one check is left out.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
