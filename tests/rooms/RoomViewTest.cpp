@@ -89,3 +89,17 @@ TEST_F(RoomPlayers, the_score_table_runs_from_the_highest_count_with_the_later_j
     Scors_Controller& second = *rows[1]->GetComponent<Scors_Controller>();
     EXPECT_FALSE(second.Stars[0]->activeSelf());
 }
+
+TEST_F(RoomPlayers, a_room_whose_grid_this_catalogue_lacks_cannot_be_joined) {
+    Player& p = join("Amal");
+    p.tap("Game/Menu1/Modes/PlayOnline");
+    for (Chabaka_proposed grid : {Chabaka_proposed{0, 9, 4}, Chabaka_proposed{5, 1, 4}, Chabaka_proposed{0, 1, 7}}) {
+        Room room = recordOf({1}, 1, false);
+        room.chabaka_Proposed = grid;
+        CurrentRoom& view = viewFor(p, room);
+        frames(2);
+        EXPECT_FALSE(view.Join->interactable) << grid.Level_Number << "/" << grid.Chabaka_Number << "/" << grid.Total;
+        EXPECT_TRUE(view.Locker->activeSelf());
+        Destroy(ObjectRef(view.gameObject()));
+    }
+}
