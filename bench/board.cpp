@@ -159,17 +159,21 @@ void BM_CompletingKeyPress(benchmark::State& bench) {
         return keyboard->Find("Key " + letter)->GetComponent<ClavierButtons>();
     };
     CareauxQuestionsManager* question = game.board->questions().at(0);
+    int round = 0;
     for (auto _ : bench) {
         bench.PauseTiming();
         for (const Ref<Text>& cell : question->TextHer) cell->text.clear();
         question->OnClick();
         for (size_t i = 0; i + 1 < kWord.size(); ++i) keyOf(kWord[i])->ClickCharacter();
+        // Another grid's record changes between presses, so that every press
+        // really writes instead of finding its bytes already on disk.
+        game.state->playerData.levelInfos[6].chabakaInfos[100].TotalCorrectCharacters = ++round % 2;
         bench.ResumeTiming();
         keyOf(kWord.back())->ClickCharacter();
+        // The save the check asked for lands at the end of this frame.
+        game.engine->step(1.0 / 60);
         bench.PauseTiming();
         if (question->TextHer.back()->text != kWord.back()) bench.SkipWithError("the word was not completed");
-        // The frames a player leaves between two answers.
-        game.engine->step(1.0 / 60);
         bench.ResumeTiming();
     }
 }
