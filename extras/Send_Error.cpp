@@ -7,10 +7,12 @@
 namespace sahm {
 
 void Send_Error::OnEnable() {
-    Invoke([self = Ref<Send_Error>(this)] {
-        if (Send_Error* s = self.get()) s->later();
-    }, 3.0);
+    Invoke([this] { later(); }, 3.0);
 }
+
+// Delayed calls outlive a hidden object: a notice closed within its 3 s must
+// not arm the question choice for some later grid.
+void Send_Error::OnDisable() { CancelInvoke(); }
 
 void Send_Error::later() {
     Demarage::shared(engine()).PlayerWhantSendError = true;

@@ -11,6 +11,7 @@ public:
     ObjectRef Setting_panel;  // the settings panel to close
 
     void OnEnable() override;
+    void OnDisable() override;
     // Arms the question choice, hides the notice and the settings panel.
     void later();
 };

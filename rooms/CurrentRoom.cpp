@@ -120,9 +120,7 @@ void CurrentRoom::Update_Room() {
             setText(ButtonText, playable ? "Join" : "");
             show(Locker, !playable);
             show(Clignotant, true);
-            Invoke([self = Ref<CurrentRoom>(this)] {
-                if (CurrentRoom* v = self.get()) v->later();
-            }, 0.1);
+            Invoke([this] { later(); }, 0.1);
         } else if (!joining_) {
             if (join) join->interactable = false;
             setText(ButtonText, "");

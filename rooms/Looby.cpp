@@ -62,9 +62,7 @@ void Looby::refuse(const std::string& message) {
     if (Button* b = button.get()) b->interactable = false;
     if (InputField* field = RoomName.get()) field->setTextWithoutNotify(message);
     CancelInvoke(laterCall_);
-    laterCall_ = Invoke([self = Ref<Looby>(this)] {
-        if (Looby* form = self.get()) form->later();
-    }, 3.0);
+    laterCall_ = Invoke([this] { later(); }, 3.0);
 }
 
 void Looby::created() {

@@ -1,4 +1,5 @@
 #include "storage/DataSaved_Loader.h"
+#include "storage/DataFiles.h"
 
 #include "flow/Persistent.h"
 #include "platform/db/Database.h"
@@ -33,8 +34,8 @@ void show(const ObjectRef& object, bool visible) {
 
 void DataSaved_Loader::OnEnable() {
     const std::string folder = files::dataFolder();
-    savedDataPath = folder + "/CharactersSaved2.json";
-    ChabakaDataPath = folder + "/chabakaData.json";
+    savedDataPath = folder + dataFiles::kProgress;
+    ChabakaDataPath = folder + dataFiles::kCatalogue;
     DataSaved_Empty = DataSaved_From_Game = DataSaved_From_Server = false;
     New_Chabaka_Loaded = DataSaved_Not_Exist_in_Firebase = ChabakaData_Loaded_Firebase = false;
     ++attempt_;

@@ -1,3 +1,4 @@
+#include "extras/Send_Error.h"
 #include "flow/GameSceneFixture.h"
 
 #include "extras/LogManager.h"
@@ -426,6 +427,23 @@ TEST_F(GameFlow, a_report_picked_from_the_board_is_written_under_error_with_its_
     EXPECT_EQ(stored["Email"], "sara@example.org");
     EXPECT_EQ(stored["text"], "typo// Question: " + questions().at(0)->Question_Her +
                                   " / Answer: " + questions().at(0)->CorrectAnswerHer);
+}
+
+// The notice arms the question choice 3 s after it shows; closed before then,
+// it must not arm it for some later grid.
+TEST_F(GameFlow, a_report_notice_closed_before_its_three_seconds_arms_nothing) {
+    startEngine();
+    launch(test::catalogueOf({5, 5}));
+    ASSERT_TRUE(tap("Game/Menu1/Modes/Today"));
+    letTheBoardBuild();
+    demarage->Setting_Panel->SetActive(true);
+    ASSERT_TRUE(tap("Game/Setting_Panel/ReportError"));
+    Send_Error* notice = engine->FindObjectOfType<Send_Error>(true);
+    ASSERT_NE(notice, nullptr);
+    seconds(1.0);
+    notice->gameObject().SetActive(false);
+    seconds(3.0);
+    EXPECT_FALSE(wide().PlayerWhantSendError);
 }
 
 TEST_F(GameFlow, the_menu_offers_online_play_with_internet_and_new_grids_by_the_catalogue_counts) {
