@@ -40,7 +40,19 @@ tour() {  # $1 = size name, $2 = width, $3 = height
         echo "tapname Game/GrandChabakaPanel/SettingMenu/Settings"
         echo "wait 0.6"
         shot appearance
-        echo "press Escape"
+        # Reporting a wrong question: the notice, then (3 s later) a tap on
+        # the first cell, which always holds a question, opens the form.
+        echo "tapname Game/Setting_Panel/ReportError"
+        echo "wait 0.5"
+        shot report-notice
+        echo "wait 3"
+        echo "tapname Game/GrandChabakaPanel/BoardArea/Chabaka/#0"
+        echo "wait 0.6"
+        echo "tapname Game/Error_Sender_Panel/Card/inputField_Eroor"
+        echo "key typo"
+        echo "wait 0.3"
+        shot report-form
+        echo "tapname Game/Error_Sender_Panel/Card/Close"
         echo "wait 0.3"
         echo "tapname Game/GrandChabakaPanel/SettingMenu/HelpOu"
         echo "wait 0.6"
@@ -102,6 +114,160 @@ tour() {  # $1 = size name, $2 = width, $3 = height
     rm -rf "$work"
 }
 
+# The online screens: a sahm-db on a free loopback port, seeded with the
+# catalogue and a remote configuration, and two players on it. Amal makes a
+# room (after one refused name), chats and wins it; Badr sees it in the lobby,
+# joins, and loses.
+server_pid=""
+server_work=""
+stop_server() {
+    if [ -n "$server_pid" ]; then
+        kill "$server_pid" 2>/dev/null || true
+        wait "$server_pid" 2>/dev/null || true
+        server_pid=""
+    fi
+    [ -n "$server_work" ] && rm -rf "$server_work"
+    server_work=""
+}
+player_pids=()
+stop_players() {
+    local pid
+    for pid in "${player_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${player_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    player_pids=()
+}
+trap 'stop_players; stop_server' EXIT
+trap 'exit 1' INT TERM
+
+start_server() {
+    local db="${game%/app/sahm}/server/sahm-db"
+    [ -x "$db" ] || db="build/server/sahm-db"
+    [ -x "$db" ] || { echo "screens.sh: sahm-db is missing: build the sahm-db target" >&2; return 1; }
+    server_work="$(mktemp -d)"
+    echo '{"rules": {".read": true, ".write": true}}' > "$server_work/open.rules.json"
+    echo '{"Version":0,"Time_To_Delete_winning_Rooms":0,"Time_To_Delete_abandoned_Rooms":0,"Delete_Room_if_One_Player":false}' \
+        > "$server_work/config.json"
+    mkdir -p "$server_work/data"
+    "$db" --data "$server_work/data" --port 0 --rules "$server_work/open.rules.json" \
+        --seed-path "chabakaData=assets/full/chabakaData.json" \
+        --seed-path "Firebase_Controller=$server_work/config.json" \
+        >"$server_work/server.out" 2>"$server_work/server.log" &
+    server_pid=$!
+    local i line
+    for i in $(seq 1 150); do
+        line="$(head -n1 "$server_work/server.out" 2>/dev/null || true)"
+        case "$line" in "listening on 127.0.0.1:"*) server_url="http://${line#listening on }"; return 0 ;; esac
+        kill -0 "$server_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    echo "screens.sh: sahm-db did not start:" >&2
+    tail -5 "$server_work/server.log" >&2
+    return 1
+}
+
+sign_in() {  # $1 = player name
+    echo "wait 0.5"
+    echo "tapname Canvas/AccountScreen/LoginPanel/SigninButton"
+    echo "wait 0.5"
+    echo "tapname Canvas/AccountScreen/RegistrationPanel/NameField"
+    echo "key $1"
+    echo "tapname Canvas/AccountScreen/RegistrationPanel/EmailField"
+    echo "key $1@example.org"
+    echo "tapname Canvas/AccountScreen/RegistrationPanel/SubmitButton"
+    echo "wait 3"
+    echo "tapname Canvas/AccountScreen/LoginPanel/PlayButton"
+    echo "wait 8"
+    echo "tapname Game/Menu1/Modes/PlayOnline"
+    echo "wait 2"
+}
+
+online_tour() {  # $1 = size name, $2 = width, $3 = height
+    local name="$1" width="$2" height="$3"
+    local work
+    work="$(mktemp -d)"
+    shot() { echo "screenshot $out/$name-$1.png"; }
+    {
+        sign_in Amal
+        shot lobby
+        echo "tapname Game/LobbyManager_Panel/Form/Create"
+        echo "wait 0.5"
+        shot lobby-refused
+        # The refusal holds the field and the button for 3 s.
+        echo "wait 3.5"
+        echo "tapname Game/LobbyManager_Panel/Form/RoomName"
+        echo "key alger"
+        echo "tapname Game/LobbyManager_Panel/Form/Create"
+        echo "wait 3"
+        shot room-board
+        echo "tapname Game/GrandChabakaPanel/SettingMenu_Online/Chat"
+        echo "wait 0.5"
+        echo "tapname Game/Chat_Panel/Card/Composer/Message"
+        echo "key Salam Badr"
+        echo "tapname Game/Chat_Panel/Card/Composer/Send"
+        echo "wait 1"
+        echo "tapname Game/Chat_Panel/Card/Close"
+        # Badr joins meanwhile; the scores then hold both players.
+        echo "wait 22"
+        echo "tapname Game/GrandChabakaPanel/SettingMenu_Online/Scores"
+        echo "wait 1"
+        shot room-scores
+        echo "tapname Game/score_Panel/Card/Close"
+        echo "wait 0.5"
+        echo "tapname Game/GrandChabakaPanel/SettingMenu_Online/Settings"
+        echo "wait 0.5"
+        echo "tapname Game/Setting_Panel/Tools/FillAllNow"
+        echo "wait 0.5"
+        echo "tapname Game/Setting_Panel/Close"
+        echo "wait 5"
+        shot room-winner
+        echo "wait 6"
+        echo "quit"
+    } > "$work/amal.script"
+    {
+        echo "wait 18"
+        sign_in Badr
+        echo "wait 1"
+        shot lobby-room
+        echo "tapname Game/LobbyManager_Panel/Rooms/Content/Room Alger/Join"
+        echo "wait 4"
+        echo "tapname Game/GrandChabakaPanel/SettingMenu_Online/Chat"
+        echo "wait 0.5"
+        echo "tapname Game/Chat_Panel/Card/Composer/Message"
+        echo "key Ahlan Amal"
+        echo "tapname Game/Chat_Panel/Card/Composer/Send"
+        echo "wait 1.5"
+        shot room-chat
+        echo "tapname Game/Chat_Panel/Card/Close"
+        echo "wait 16"
+        shot room-loser
+        echo "wait 3"
+        echo "quit"
+    } > "$work/badr.script"
+    local player
+    for player in amal badr; do
+        SDL_AUDIODRIVER=dummy "$game" --data-dir "$work/data-$player" --script "$work/$player.script" \
+            --database "$server_url" database=rest databaseUrl="$server_url" \
+            auth.provider=lan auth.lanServer="$server_url" connectionCheck="$server_url/.json" \
+            window.width="$width" window.height="$height" test=Yes ads=No \
+            links.defaultPlayerPicture=http://127.0.0.1:9/p.png >"$work/$player.log" 2>&1 &
+        player_pids+=("$!")
+    done
+    local i=0 pid
+    for pid in "${player_pids[@]}"; do
+        player="$([ "$i" = 0 ] && echo amal || echo badr)"
+        wait "$pid" || { echo "screens.sh: the $name online tour of $player failed:" >&2; tail -5 "$work/$player.log" >&2; }
+        i=$((i + 1))
+    done
+    player_pids=()
+    rm -rf "$work"
+}
+
 tour portrait 540 960
 tour landscape 1280 720
+# A fresh server for each size: the room and the two players are made anew.
+for size in "portrait 540 960" "landscape 1280 720"; do
+    # shellcheck disable=SC2086
+    if start_server; then online_tour $size; fi
+    stop_server
+done
 ls "$out"
