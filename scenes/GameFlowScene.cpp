@@ -14,6 +14,7 @@
 #include "extras/Notification.h"
 #include "extras/Send_Error.h"
 #include "extras/TweenGame.h"
+#include "extras/TweenMainMenu.h"
 #include "board/ToolbarTheme.h"
 #include "board/WideBoard.h"
 #include "board/ThemeManager.h"
@@ -280,6 +281,22 @@ void buildMainMenu(GameObject& root, Demarage& demarage, FlowPanels& out) {
     onTap(quit, quitting, &TweenGame::QuitButton);
     onTap(yes, quitting, &TweenGame::YesButton);
     onTap(no, quitting, &TweenGame::NoButton);
+
+    // The menu pops in when the scene opens: the list of modes behind, the
+    // levels button, then the row of small controls (sound and the rest: this
+    // menu's options). Only the opening is used: the menu lives in the game
+    // scene, so its buttons open panels rather than load a scene, and the quit
+    // control pops in with its own confirmation. There is no options page,
+    // volume slider or vibration toggle to animate.
+    // Its own object, woken only once its fields are wired.
+    GameObject& openingObject = menu.addChild("TweenMainMenu");
+    openingObject.SetActive(false);
+    auto& opening = openingObject.AddComponent<TweenMainMenu>();
+    opening.BackPanel = list;
+    opening.playObjects = list;
+    opening.PlayButton = *list.Find("Play_All");
+    opening.OptionsButton = small;
+    openingObject.SetActive(true);
 }
 
 // ---- level blocks

@@ -22,6 +22,7 @@
 #include "storage/Recuperation.h"
 #include "storage/loadManager.h"
 #include "ads/Tween_Ads.h"
+#include "extras/Spinners.h"
 #include "scenes/Pictures.h"
 #include "scenes/SceneKit.h"
 
@@ -120,7 +121,7 @@ InputField& inputField(GameObject& parent, const std::string& name, const std::s
 GameObject& spinner(GameObject& parent, Vec2 position) {
     GameObject& object = child(parent, "Spinner", position, {120, 120});
     image(object, "ui/spinner", sand).raycastTarget = false;
-    object.AddComponent<Animator>().Play("spin");
+    object.AddComponent<rota>();
     return object;
 }
 

@@ -2,6 +2,7 @@
 #include "flow/GameSceneFixture.h"
 
 #include "extras/LogManager.h"
+#include "extras/TweenMainMenu.h"
 #include "extras/ErrorReport.h"
 #include "extras/Tween_Winer.h"
 #include "extras/TweenMainMenu.h"
@@ -485,4 +486,34 @@ TEST_F(GameFlow, the_menu_offers_online_play_with_internet_and_new_grids_by_the_
     EXPECT_EQ(warnings->_warningText->text, "careful");
     seconds(3.1);
     EXPECT_FALSE(warnings->_warningText->gameObject().activeSelf());
+}
+
+TEST_F(GameFlow, the_menu_pops_in_when_the_scene_opens_and_stays_tappable_after) {
+    launch(test::catalogueOf({5}));
+    auto* opening = find("Game/Menu1").GetComponentInChildren<TweenMainMenu>(true);
+    ASSERT_NE(opening, nullptr);
+    EXPECT_EQ(opening->BackPanel.get(), &find("Game/Menu1/Modes"));
+    EXPECT_EQ(opening->playObjects.get(), &find("Game/Menu1/Modes"));
+    EXPECT_EQ(opening->PlayButton.get(), &find("Game/Menu1/Modes/Play_All"));
+    EXPECT_EQ(opening->OptionsButton.get(), &find("Game/Menu1/Links"));
+    // The quit control is the confirmation's to pop in.
+    EXPECT_EQ(opening->QuitButton.get(), nullptr);
+
+    // A fresh load starts from nothing and grows.
+    engine->scenes.LoadScene("Game");
+    frames(2);
+    demarage = engine->FindObjectOfType<Demarage>(true);
+    GameObject& play = find("Game/Menu1/Modes/Play_All");
+    EXPECT_LT(play.transform.localScale.x, 0.5f);
+    seconds(kMenuOpeningSeconds);
+    for (const char* path : {"Game/Menu1/Modes", "Game/Menu1/Modes/Play_All", "Game/Menu1/Links"})
+        EXPECT_FLOAT_EQ(find(path).transform.localScale.x, 1) << path;
+
+    // Coming back to the menu does not hide it again.
+    ASSERT_TRUE(tap(play));
+    EXPECT_TRUE(blocksShown());
+    ASSERT_TRUE(tap("Game/TypeChabakaPanael/Home"));
+    EXPECT_TRUE(menuShown());
+    EXPECT_FLOAT_EQ(play.transform.localScale.x, 1);
+    ASSERT_TRUE(tap(play));
 }

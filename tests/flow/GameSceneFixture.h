@@ -115,6 +115,8 @@ protected:
     }
 
     // The start scene's work done: this catalogue and progress, then "Game" loaded.
+    static constexpr double kMenuOpeningSeconds = 1.5;
+
     void launch(const ChabakaData& catalogue, std::optional<PlayerData> progress = std::nullopt) {
         if (!engine) startEngine();
         state->chabakaData = catalogue;
@@ -122,6 +124,8 @@ protected:
         registerGameScene(*engine);
         engine->scenes.LoadScene("Game");
         frames(3);
+        // The menu pops in; its buttons take taps once they have grown.
+        seconds(kMenuOpeningSeconds);
         demarage = engine->FindObjectOfType<Demarage>(true);
         ASSERT_NE(demarage, nullptr);
     }

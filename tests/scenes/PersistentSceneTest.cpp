@@ -1,6 +1,8 @@
 #include "scenes/PersistentScene.h"
 
 #include "account/UIManager.h"
+#include "extras/Spinners.h"
+#include "platform/ui/Media.h"
 #include "flow/Demarage.h"
 #include "platform/engine/Log.h"
 #include "platform/net/TestServer.h"
@@ -191,4 +193,20 @@ TEST_F(PersistentScene, with_sahm_db_the_same_game_signs_in_and_backs_up_grid_by
     other = GameServices{};
     visitor = GameServices{};
     EXPECT_EQ(server.stop(), 0);
+}
+
+TEST_F(PersistentScene, every_waiting_spinner_turns_by_itself_while_shown) {
+    launch([&](GameServices& s) { s = localGameServices(settings(), folder.file("embedded.json")); });
+    for (const char* path : {"Canvas/FBCP/Strip/Spinner", "Canvas/DSP/Loading_Panel/Spinner",
+                             "Canvas/RestorePanel/Card/Spinner"}) {
+        GameObject& spinner = find(path);
+        EXPECT_NE(spinner.GetComponent<rota>(), nullptr) << path;
+        EXPECT_EQ(spinner.GetComponent<Animator>(), nullptr) << path;  // one animation, not two fighting
+    }
+    GameObject& restoring = find("Canvas/RestorePanel/Card/Spinner");
+    find("Canvas/RestorePanel").SetActive(true);
+    restoring.SetActive(true);
+    const float before = restoring.transform.localRotation;
+    frames(1);
+    EXPECT_NE(restoring.transform.localRotation, before);
 }
