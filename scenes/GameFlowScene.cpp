@@ -60,14 +60,7 @@ using scenekit::place;
 using scenekit::shortcut;
 using scenekit::stretch;
 
-// The menus share the board's night-blue ground, with sand titles and the
-// question blue for buttons; gold marks what is earned.
-const Color kGround = Color::rgba8(0x14, 0x21, 0x2E);
-const Color kCard = Color::rgba8(0x1E, 0x2D, 0x3D);
-const Color kButton = Color::rgba8(0x2F, 0x6F, 0x9F);
-const Color kSand = Color::rgba8(0xE9, 0xD8, 0xA6);
-const Color kGold = Color::rgba8(0xFF, 0xD1, 0x66);
-const Color kLocked = Color::rgba8(0x6B, 0x75, 0x80);
+using namespace scenekit::menuColours;
 const Color kVeil{0, 0, 0, 0.7f};
 // The Arabic text faces lack the Latin percent sign the scores end with.
 const char* const kDigitsFont = "DejaVu Sans";

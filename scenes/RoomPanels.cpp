@@ -38,12 +38,7 @@ using scenekit::addPicture;
 using scenekit::place;
 using scenekit::stretch;
 
-const Color kGround = Color::rgba8(0x14, 0x21, 0x2E);
-const Color kCard = Color::rgba8(0x1E, 0x2D, 0x3D);
-const Color kButton = Color::rgba8(0x2F, 0x6F, 0x9F);
-const Color kSand = Color::rgba8(0xE9, 0xD8, 0xA6);
-const Color kGold = Color::rgba8(0xFF, 0xD1, 0x66);
-const Color kLocked = Color::rgba8(0x6B, 0x75, 0x80);
+using namespace scenekit::menuColours;
 const Color kVeil{0, 0, 0, 0.75f};
 // Room and player names come in any script: this face holds Latin and the
 // Arabic presentation forms both.

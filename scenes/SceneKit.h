@@ -49,4 +49,15 @@ inline Image& addPicture(GameObject& object, std::shared_ptr<const Picture> pict
 // Escape (Back) or Enter (Submit) presses this control while it is on top.
 inline void shortcut(GameObject& control, KeyShortcut::Kind kind) { control.AddComponent<KeyShortcut>().kind = kind; }
 
+// The menus' and the rooms' colours: the board's night-blue ground, sand
+// titles and the question blue for buttons; gold marks what is earned.
+namespace menuColours {
+inline const Color kGround = Color::rgba8(0x14, 0x21, 0x2E);
+inline const Color kCard = Color::rgba8(0x1E, 0x2D, 0x3D);
+inline const Color kButton = Color::rgba8(0x2F, 0x6F, 0x9F);
+inline const Color kSand = Color::rgba8(0xE9, 0xD8, 0xA6);
+inline const Color kGold = Color::rgba8(0xFF, 0xD1, 0x66);
+inline const Color kLocked = Color::rgba8(0x6B, 0x75, 0x80);
+}  // namespace menuColours
+
 }  // namespace sahm::scenekit
