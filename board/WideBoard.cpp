@@ -26,8 +26,6 @@ constexpr float kWideKeyGrowth = 1.3f;
 void WideBoard::Start() {
     for (const ObjectRef* part : {&area, &preview, &keyboard})
         if (GameObject* o = part->get()) portrait_.push_back({*part, o->transform.anchorMin, o->transform.anchorMax});
-    panelSize_ = transform().sizeDelta;
-    for (const ObjectRef& o : overlays) overlaySizes_.push_back(o ? o->transform.sizeDelta : Vec2{});
     if (GameObject* k = keyboard.get())
         if (auto* grid = k->GetComponent<GridLayoutGroup>()) {
             keySize_ = grid->cellSize;
@@ -39,21 +37,17 @@ void WideBoard::Start() {
 void WideBoard::Update() {
     if (!started_) return;
     const Vec2 canvas = ui::canvasSize(engine());
-    const bool wide = canvas.x > ui::kCanvasSize.x * 1.25f;
-    apply(wide, canvas.x);
+    const bool wide = ui::wideCanvas(canvas);
+    apply(wide);
     if (wide != wide_) {
         wide_ = wide;
         if (PanZoom* z = zoom.get()) z->FitBoard();
     }
 }
 
-void WideBoard::apply(bool wide, float canvasWidth) {
-    // The panel fills its phone-shaped parent; widened, it reaches past both
-    // of the parent's sides to the canvas's edges.
-    const float extra = wide ? canvasWidth - ui::kCanvasSize.x : 0;
-    transform().sizeDelta = {panelSize_.x + extra, panelSize_.y};
-    for (size_t i = 0; i < overlays.size() && i < overlaySizes_.size(); ++i)
-        if (GameObject* o = overlays[i].get()) o->transform.sizeDelta = {overlaySizes_[i].x + extra, overlaySizes_[i].y};
+void WideBoard::apply(bool wide) {
+    // The panel spans the scene's root, which spans the canvas at any shape:
+    // only its parts move.
     for (const Place& p : portrait_) {
         GameObject* o = p.object.get();
         if (!o) continue;

@@ -12,18 +12,15 @@ namespace sahm {
 class PanZoom;
 
 // Sits on the board screen's panel. While the canvas is wider than the phone
-// shape by more than a quarter, the panel spans the canvas's whole width and
-// its parts move to their landscape places; otherwise they keep the places
-// the scene gave them. Each change of shape fits the board again.
+// shape by more than a quarter, the panel's parts move to their landscape
+// places; otherwise they keep the places the scene gave them. Each change of
+// shape fits the board again.
 class WideBoard : public ComponentOf<WideBoard> {
 public:
     ObjectRef area;      // the board's viewport
     ObjectRef preview;   // the answer strip
     ObjectRef keyboard;  // the on-screen keyboard
     Ref<PanZoom> zoom;
-    // Panels laid over the board screen (the celebration, the appearance
-    // choices...): widened with it, so they cover the whole of it.
-    std::vector<ObjectRef> overlays;
 
     void Start() override;
     void Update() override;
@@ -35,12 +32,10 @@ private:
         ObjectRef object;
         Vec2 anchorMin, anchorMax;
     };
-    void apply(bool wide, float canvasWidth);
+    void apply(bool wide);
 
     std::vector<Place> portrait_;
-    Vec2 panelSize_;
     Vec2 keySize_, keySpacing_;
-    std::vector<Vec2> overlaySizes_;
     bool wide_ = false;
     bool started_ = false;
 };
