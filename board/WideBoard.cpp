@@ -5,6 +5,8 @@
 #include "platform/ui/LayoutGroups.h"
 #include "platform/ui/Layout.h"
 
+#include <algorithm>
+
 namespace sahm {
 
 namespace {
@@ -18,7 +20,7 @@ struct Anchors {
 const Anchors kWideArea{{0.44f, 0.09f}, {0.99f, 0.945f}};
 const Anchors kWidePreview{{0.02f, 0.64f}, {0.42f, 0.78f}};
 const Anchors kWideKeyboard{{0.01f, 0.09f}, {0.43f, 0.62f}};
-// The keys grow into the room the keyboard has there.
+// The keys grow into the room the keyboard has there, up to this much.
 constexpr float kWideKeyGrowth = 1.3f;
 
 }  // namespace
@@ -31,6 +33,7 @@ void WideBoard::Start() {
             keySize_ = grid->cellSize;
             keySpacing_ = grid->spacing;
         }
+    canvasWidth_ = ui::canvasSize(engine()).x;
     started_ = true;
 }
 
@@ -38,14 +41,17 @@ void WideBoard::Update() {
     if (!started_) return;
     const Vec2 canvas = ui::canvasSize(engine());
     const bool wide = ui::wideCanvas(canvas);
-    apply(wide);
-    if (wide != wide_) {
+    apply(wide, canvas.x);
+    // Any change of the window's shape changes the board's room, not only a
+    // turn between portrait and landscape.
+    if (wide != wide_ || canvas.x != canvasWidth_) {
         wide_ = wide;
+        canvasWidth_ = canvas.x;
         if (PanZoom* z = zoom.get()) z->FitBoard();
     }
 }
 
-void WideBoard::apply(bool wide) {
+void WideBoard::apply(bool wide, float canvasWidth) {
     // The panel spans the scene's root, which spans the canvas at any shape:
     // only its parts move.
     for (const Place& p : portrait_) {
@@ -57,7 +63,12 @@ void WideBoard::apply(bool wide) {
     }
     if (GameObject* k = keyboard.get())
         if (auto* grid = k->GetComponent<GridLayoutGroup>()) {
-            const float growth = wide ? kWideKeyGrowth : 1.0f;
+            // As much as the keyboard's share of the canvas holds: a window
+            // barely wider than high has less room than a 16:9 one.
+            const int columns = std::max(1, grid->constraintCount);
+            const float rowWidth = columns * keySize_.x + (columns - 1) * keySpacing_.x;
+            const float room = (kWideKeyboard.max.x - kWideKeyboard.min.x) * canvasWidth;
+            const float growth = wide ? std::min(kWideKeyGrowth, rowWidth > 0 ? room / rowWidth : 1.0f) : 1.0f;
             grid->cellSize = {keySize_.x * growth, keySize_.y * growth};
             grid->spacing = {keySpacing_.x * growth, keySpacing_.y * growth};
         }

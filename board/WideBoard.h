@@ -32,11 +32,12 @@ private:
         ObjectRef object;
         Vec2 anchorMin, anchorMax;
     };
-    void apply(bool wide);
+    void apply(bool wide, float canvasWidth);
 
     std::vector<Place> portrait_;
     Vec2 keySize_, keySpacing_;
     bool wide_ = false;
+    float canvasWidth_ = 0;
     bool started_ = false;
 };
 

@@ -170,3 +170,37 @@ TEST_F(Landscape, lists_take_more_columns_in_a_wide_canvas_and_a_phone_canvas_ge
         find(p.screen).SetActive(false);
     }
 }
+
+TEST_F(Landscape, the_board_and_every_key_fit_a_window_of_any_landscape_shape_and_refit_as_it_changes) {
+    demarage->Menu1->SetActive(false);
+    demarage->GrandChabakaPanel->SetActive(true);
+    wide().LevelNumber = 0;
+    wide().ChabakaNumber = 1;
+    demarage->rdmPref->SetupPref();
+    letTheBoardBuild();
+    demarage->panelClavier->SetActive(true);
+    // 16:9, 4:3 and a window barely wider than high, one after the other while the grid is open.
+    for (float aspect : {16.0f / 9, 4.0f / 3, 1.05f}) {
+        SCOPED_TRACE(aspect);
+        const Vec2 canvas{1920 * aspect, 1920};
+        shape(canvas);
+        frames(2);  // the board refits a frame after the room it has changed
+        const Rect keyboard = demarage->panelClavier->transform.worldRect;
+        for (size_t i = 0; i < demarage->panelClavier->childCount(); ++i) {
+            GameObject& key = *demarage->panelClavier->child(i);
+            if (!key.activeInHierarchy()) continue;
+            const Rect r = key.transform.worldRect;
+            EXPECT_GE(r.x, keyboard.x - 1) << key.name;
+            EXPECT_LE(r.x + r.width, keyboard.x + keyboard.width + 1) << key.name;
+            EXPECT_GE(r.y, keyboard.y - 1) << key.name;
+        }
+        EXPECT_GE(keyboard.x, 0);
+        const Rect area = board().gameObject().parent()->transform.worldRect;
+        const Rect own = board().transform().worldRect;
+        EXPECT_GE(own.x, area.x - 1);
+        EXPECT_LE(own.x + own.width, area.x + area.width + 1);
+        EXPECT_GE(own.y, area.y - 1);
+        EXPECT_LE(own.y + own.height, area.y + area.height + 1);
+        EXPECT_LE(area.x + area.width, canvas.x);
+    }
+}
