@@ -119,6 +119,25 @@ TEST_F(Landscape, lists_take_more_columns_in_a_wide_canvas_and_a_phone_canvas_ge
     const auto sameRow = [&](const std::string& a, const std::string& b) {
         return std::abs(rectOf(a).y - rectOf(b).y) < 1;
     };
+    // On the phone the lists stack as they always have: the modes 760 wide,
+    // 36 apart, the level blocks 900 wide, 24 apart, centred on the canvas.
+    struct Stacked {
+        const char *screen, *first, *next;
+        float width, height, gap;
+    };
+    for (const Stacked& s : {Stacked{"Game/Menu1", "Game/Menu1/Modes/Play_All", "Game/Menu1/Modes/Today", 760, 150, 36},
+                             Stacked{"Game/TypeChabakaPanael", "Game/TypeChabakaPanael/Blocks/Bloc1",
+                                     "Game/TypeChabakaPanael/Blocks/Bloc2", 900, 196, 24}}) {
+        find(s.screen).SetActive(true);
+        frames(1);
+        const Rect a = rectOf(s.first), b = rectOf(s.next);
+        EXPECT_NEAR(a.x, (ui::kCanvasSize.x - s.width) / 2, 0.01) << s.first;
+        EXPECT_NEAR(a.width, s.width, 0.01) << s.first;
+        EXPECT_NEAR(a.height, s.height, 0.01) << s.first;
+        EXPECT_NEAR(b.x, a.x, 0.01) << s.next;
+        EXPECT_NEAR(a.y - (b.y + b.height), s.gap, 0.01) << s.next;
+        find(s.screen).SetActive(false);
+    }
     struct Pair {
         const char* screen;
         const char *first, *next;  // neighbours in reading order: side by side only when wide
