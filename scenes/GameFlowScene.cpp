@@ -552,15 +552,20 @@ void buildChoices(GameObject& panel, Demarage& demarage) {
 void buildErrorReport(GameObject& root, GameObject& settingsPanel, Demarage& demarage) {
     GameObject& notice = root.addChild("ErrorNotice");
     inColumn(notice, {0.1f, 0.78f}, {0.9f, 0.85f});
-    // A landscape window has room for it beside the settings' column rather
-    // than over their first rows: in the margin on the board's side.
-    whenWide(notice, [](RectTransform& t) {
-        t.anchorMin.x = 0.5f;
-        t.anchorMax.x = 1;
-        const float left = scenekit::kPhoneWidth / 2 + 40, right = -40;
-        t.sizeDelta.x = right - left;
-        t.anchoredPosition.x = (left + right) / 2;
-    });
+    // A landscape window of 4:3 or wider has room for it beside the settings'
+    // column rather than over their first rows: in the margin on the board's
+    // side, at least as wide as its text.
+    constexpr float kMargin = 40, kNoticeText = 600;
+    whenWide(
+        notice,
+        [](RectTransform& t) {
+            t.anchorMin.x = 0.5f;
+            t.anchorMax.x = 1;
+            const float left = scenekit::kPhoneWidth / 2 + kMargin, right = -kMargin;
+            t.sizeDelta.x = right - left;
+            t.anchoredPosition.x = (left + right) / 2;
+        },
+        scenekit::kPhoneWidth + 2 * (kNoticeText + 2 * kMargin));
     addPicture(notice, pictures::roundedSquare(), kGold, false);
     addLabel(notice, "Text", shape("اضغط على السؤال الذي فيه خطأ"), 42, kGround);
     notice.SetActive(false);

@@ -60,13 +60,15 @@ inline WideLayout& wideLayout(GameObject& object) {
     return root->AddComponent<WideLayout>();
 }
 
-// In a landscape window `object` takes the placement `wide` gives a copy of
-// its transform; the scene's own placement stays the portrait one.
+// In a landscape window (one whose canvas is at least `fromWidth` wide, when
+// given) `object` takes the placement `wide` gives a copy of its transform;
+// the scene's own placement stays the portrait one.
 template <class Setup>
-void whenWide(GameObject& object, Setup wide) {
+void whenWide(GameObject& object, Setup wide, float fromWidth = 0) {
     RectTransform t = object.transform;
     wide(t);
-    wideLayout(object).places.push_back({ObjectRef(object), t.anchorMin, t.anchorMax, t.pivot, t.anchoredPosition, t.sizeDelta});
+    wideLayout(object).places.push_back(
+        {ObjectRef(object), t.anchorMin, t.anchorMax, t.pivot, t.anchoredPosition, t.sizeDelta, fromWidth});
 }
 
 // In a landscape window this grid lays its cells out in `columns` columns,

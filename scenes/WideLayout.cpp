@@ -32,24 +32,32 @@ void put(const WideLayout::Place& p) {
 
 void WideLayout::Start() {
     for (const Place& p : places) portraitPlaces_.push_back(placeOf(p.object));
+    placedWide_.assign(places.size(), false);
     for (const Columns& c : columns) {
         const GridLayoutGroup* grid = c.grid.get();
         portraitColumns_.push_back({c.grid, grid ? grid->constraintCount : 1, grid ? grid->cellSize : Vec2{}});
     }
     started_ = true;
     // Laid out wide at once when the scene opens in a landscape window.
-    apply(ui::wideCanvas(ui::canvasSize(engine())));
+    apply(ui::canvasSize(engine()), true);
 }
 
 void WideLayout::Update() {
-    if (!started_) return;
-    const bool wide = ui::wideCanvas(ui::canvasSize(engine()));
-    if (wide != wide_) apply(wide);
+    if (started_) apply(ui::canvasSize(engine()), false);
 }
 
-void WideLayout::apply(bool wide) {
+void WideLayout::apply(Vec2 canvas, bool always) {
+    const bool wide = ui::wideCanvas(canvas);
+    // Only what changes side is placed again: the rest may have been moved
+    // since by the game itself.
+    for (size_t i = 0; i < places.size() && i < portraitPlaces_.size(); ++i) {
+        const bool there = wide && canvas.x >= places[i].fromWidth;
+        if (there == placedWide_[i] && !always) continue;
+        placedWide_[i] = there;
+        put(there ? places[i] : portraitPlaces_[i]);
+    }
+    if (wide == wide_ && !always) return;
     wide_ = wide;
-    for (const Place& p : wide ? places : portraitPlaces_) put(p);
     for (const Columns& c : wide ? columns : portraitColumns_)
         if (GridLayoutGroup* grid = c.grid.get()) {
             grid->constraintCount = c.columns;

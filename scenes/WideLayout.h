@@ -17,11 +17,13 @@ class GridLayoutGroup;
 // when the window changes shape is already in its new place when it opens.
 class WideLayout : public ComponentOf<WideLayout> {
 public:
-    // Where an object goes in a wide canvas; the scene's own placement,
-    // taken when the scene starts, is the portrait one.
+    // Where an object goes in a wide canvas (one at least `fromWidth` wide,
+    // when it needs more room than any landscape canvas has); the scene's own
+    // placement, taken when the scene starts, is the portrait one.
     struct Place {
         ObjectRef object;
         Vec2 anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta;
+        float fromWidth = 0;
     };
     // A grid with more columns (and cells of another size) in a wide canvas.
     struct Columns {
@@ -38,10 +40,11 @@ public:
     bool wide() const { return wide_; }
 
 private:
-    void apply(bool wide);
+    void apply(Vec2 canvas, bool always);
 
     std::vector<Place> portraitPlaces_;
     std::vector<Columns> portraitColumns_;
+    std::vector<bool> placedWide_;
     bool wide_ = false;
     bool started_ = false;
 };

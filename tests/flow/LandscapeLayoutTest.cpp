@@ -100,10 +100,19 @@ TEST_F(Landscape, the_report_notice_leaves_the_settings_uncovered_only_where_the
     frames(1);
     // The phone's screen has no room beside them: the notice stays over the first rows.
     EXPECT_TRUE(overlap(rectOf("Game/ErrorNotice"), rectOf("Game/Setting_Panel/Choices")));
-    shape(kLandscape);
+    for (float aspect : {16.0f / 9, 4.0f / 3}) {
+        const Vec2 canvas{1920 * aspect, 1920};
+        shape(canvas);
+        const Rect notice = rectOf("Game/ErrorNotice");
+        EXPECT_FALSE(overlap(notice, rectOf("Game/Setting_Panel/Choices"))) << aspect;
+        EXPECT_LE(notice.x + notice.width, canvas.x) << aspect;
+        EXPECT_GE(notice.width, 600) << aspect << ": as wide as its text";
+    }
+    // A window barely wider than high has no such room: the notice keeps the phone's place.
+    shape({1920 * 1.05f, 1920});
     const Rect notice = rectOf("Game/ErrorNotice");
-    EXPECT_FALSE(overlap(notice, rectOf("Game/Setting_Panel/Choices")));
-    EXPECT_LE(notice.x + notice.width, kLandscape.x);
+    EXPECT_NEAR(notice.width, 0.8f * 1080, 1);
+    EXPECT_NEAR(notice.x + notice.width / 2, 1920 * 1.05f / 2, 1);
 }
 
 TEST_F(Landscape, lists_take_more_columns_in_a_wide_canvas_and_a_phone_canvas_gets_its_own_places_back) {
