@@ -44,7 +44,7 @@ void OptionsPage::showVolume(float volume) {
 }
 
 void OptionsPage::showVibration(bool on) {
-    if (Text* text = vibrState.get()) text->text = shape(on ? "مفعّل" : "متوقف");
+    if (Text* text = vibrState.get()) text->text = shape(on ? "يعمل" : "متوقف");
 }
 
 }  // namespace sahm

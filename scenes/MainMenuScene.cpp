@@ -94,7 +94,7 @@ GameObject& buildVibration(GameObject& page, OptionsPage& options) {
     GameObject& label = addBox(row, "Label", {1, 0.5f}, {-200, 0}, {400, 100});
     addText(label, shape("الاهتزاز"), 56, kSand, TextAnchor::MiddleRight);
     GameObject& state = addBox(row, "State", {0.5f, 0.5f}, {-60, 0}, {160, 90});
-    options.vibrState = Ref<Text>(addText(state, "", 44, Color::white()));
+    options.vibrState = Ref<Text>(addText(state, "", 50, Color::white()));
 
     GameObject& track = addBox(row, "Switch", {0, 0.5f}, {110, 0}, {200, 96});
     addPicture(track, pictures::roundedSquare(), kTrack);

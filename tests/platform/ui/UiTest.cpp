@@ -307,6 +307,10 @@ TEST(Feedback, volume_and_vibration_are_kept_choices_that_every_sound_and_buzz_o
     Engine engine;
     EXPECT_FLOAT_EQ(masterVolume(engine), 1);  // nothing stored: full
     EXPECT_TRUE(vibrationOn(engine));          // and on
+    for (auto [stored, read] : {std::pair{250, 1.0f}, std::pair{-5, 0.0f}, std::pair{40, 0.4f}}) {
+        engine.prefs.SetInt("Volume", stored);  // a hand-edited file
+        EXPECT_FLOAT_EQ(masterVolume(engine), read) << stored;
+    }
 
     auto& source = engine.create("Sound").AddComponent<AudioSource>();
     source.volume = 0.5f;
