@@ -48,11 +48,9 @@ void SdlHost::doPlay(const AudioClip& clip, float volume) {
         // One try: a machine without a sound device says so once in the log.
         audioAllowed_ = false;
         audio_ = MixerOutput::open();
+        if (audio_) audio_->setMasterVolume(masterVolume());
     }
-    if (audio_) {
-        audio_->setMasterVolume(masterVolume());
-        audio_->play(clip, volume);
-    }
+    if (audio_) audio_->play(clip, volume);
 }
 
 void SdlHost::doSetMasterVolume(float volume) {

@@ -44,7 +44,8 @@ bool Host::openLink(const std::string& url) {
 void Host::play(const AudioClip& clip, float volume) { doPlay(clip, std::clamp(volume, 0.0f, 1.0f)); }
 
 void Host::setMasterVolume(float volume) {
-    volume = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f;
+    if (std::isnan(volume)) return;
+    volume = std::clamp(volume, 0.0f, 1.0f);
     if (volume == masterVolume_) return;
     masterVolume_ = volume;
     doSetMasterVolume(volume);
