@@ -30,15 +30,6 @@ inline constexpr float kPhoneWidth = ui::kCanvasSize.x;
 // canvas itself.
 inline void sceneRoot(GameObject& root) { stretch(root); }
 
-// A column of the phone's width, centred, the full height of the parent.
-inline void phoneColumn(GameObject& object) {
-    object.transform.anchorMin = {0.5f, 0};
-    object.transform.anchorMax = {0.5f, 1};
-    object.transform.pivot = {0.5f, 0.5f};
-    object.transform.sizeDelta = {kPhoneWidth, 0};
-    object.transform.anchoredPosition = {0, 0};
-}
-
 // Between two anchors as they fall on a parent of the phone's width; on a
 // wider parent (a screen in a landscape window) the object keeps that width,
 // centred, rather than stretching across the window. Vertically it stretches
