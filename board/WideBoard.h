@@ -11,10 +11,10 @@ namespace sahm {
 
 class PanZoom;
 
-// Sits on the board screen's panel. While the canvas is wider than the phone
-// shape by more than a quarter, the panel's parts move to their landscape
-// places; otherwise they keep the places the scene gave them. Each change of
-// shape fits the board again.
+// Sits on the board screen's panel. While the canvas is a landscape one
+// (ui::wideCanvas), the panel's parts move to their landscape places and the
+// keys grow into the room beside the board; otherwise they keep the places
+// the scene gave them. Each change of shape fits the board again.
 class WideBoard : public ComponentOf<WideBoard> {
 public:
     ObjectRef area;      // the board's viewport
