@@ -272,6 +272,17 @@ void buildAccountScreen(Scene& scene) {
     logoImage.preserveAspect = true;
     logoImage.raycastTarget = false;
     manager.User_Logo_image = logoImage;
+    // The downloaded picture lies over the drawn one; a spinner turns over both until it arrives.
+    GameObject& photo = child(logo, "Photo", {0, 0}, {300, 300});
+    RawImage& photoImage = photo.AddComponent<RawImage>();
+    photoImage.color = Color{1, 1, 1, 0};
+    photoImage.raycastTarget = false;
+    manager.Photo = photoImage;
+    GameObject& photoSpinner = child(logo, "Spinner", {0, 0}, {110, 110});
+    image(photoSpinner, "ui/spinner", sand).raycastTarget = false;
+    photoSpinner.AddComponent<rotateetwo>().parentt = photoImage;
+    photoSpinner.SetActive(false);
+    manager.Photo_Spinner = photoSpinner;
     Text& hello = text(login, "Hello", "", {0, 120}, {1000, 100}, 52, Color::white());
     manager.Hello = hello;
     Animator& helloAnimation = hello.gameObject().AddComponent<Animator>();
