@@ -49,13 +49,6 @@ void listen(const ObjectRef& object, std::function<void()> action) {
         if (auto* button = o->GetComponent<Button>()) button->onClick.AddListener(std::move(action));
 }
 
-std::string titleFor(Type type) {
-    switch (type) {
-        case Type::Today: return shape("أتممت شبكة اليوم");
-        case Type::Weak: return shape("أتممت شبكة الأسبوع");
-        default: return shape("أتممت الشبكة");
-    }
-}
 
 }  // namespace
 
@@ -79,15 +72,16 @@ void SolvedGridPanel::Update() {
         armed_ = false;
         return;
     }
-    if (!boardWasReady_) {
-        // A new opening. The grids that show the celebration, the rooms and a
+    if (!boardWasReady_ || b->Current_ChabakaInfo != openedRecord_) {
+        // A new opening (another grid may replace the last within one frame). The grids that show the celebration, the rooms and a
         // grid already solved get no panel.
         const Persistent* state = Persistent::instance(engine());
         const Type type = state ? state->typeChabaka : Type::All;
-        armed_ = (type == Type::Today || type == Type::Weak || type == Type::Random) && !b->We_Can_Show_Tween &&
+        armed_ = (type == Type::Today || type == Type::Random) && !b->We_Can_Show_Tween &&
                  !solved(*b->Current_ChabakaInfo);
     }
     boardWasReady_ = true;
+    openedRecord_ = b->Current_ChabakaInfo;
     if (GameObject* panel = shown_.get())
         if (const GameObject* screen = demarage ? demarage->GrandChabakaPanel.get() : nullptr)
             panel->transform.sizeDelta = screen->transform.sizeDelta;  // as wide as the board screen
@@ -106,12 +100,12 @@ void SolvedGridPanel::open(const ChabakaInfo& record) {
     const Persistent* state = Persistent::instance(engine());
     const Type type = state ? state->typeChabaka : Type::All;
     const SolvedGridLines lines = solvedGridLines(record, board ? wordsFound(*board) : 0);
-    setText(tween->levelSuccess, titleFor(type));
+    setText(tween->levelSuccess, shape(type == Type::Today ? "أتممت شبكة اليوم" : "أتممت الشبكة"));
     setText(tween->score, lines.score);
     setText(tween->coins, lines.words);
     setText(tween->gems, lines.stars);
-    // A random grid is followed by another one; the day's and the week's grid
-    // stay what they are, so their second button shows the solved board.
+    // A random grid is followed by another one; the day's grid stays the day's,
+    // so its second button shows the solved board.
     setText(tween->replayButton, shape(type == Type::Random ? "شبكة أخرى" : "عرض الشبكة"));
     const Ref<SolvedGridPanel> self(this);
     listen(tween->homeButton, [self] {
@@ -135,6 +129,7 @@ void SolvedGridPanel::close() {
 
 void SolvedGridPanel::Home() {
     close();
+    boardWasReady_ = false;
     if (Demarage* d = demarage.get())
         if (Button* home = d->Home_MenuSetting_Horline.get()) home->onClick.Invoke();
 }

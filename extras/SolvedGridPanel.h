@@ -1,4 +1,4 @@
-// The result panel of a grid of the day, of the week or of chance: copied anew from its template each time one is solved.
+// The result panel of the grid of the day and of random grids: copied anew from its template each time one is solved.
 #pragma once
 
 #include "platform/engine/Component.h"
@@ -41,6 +41,7 @@ private:
     void drawOnceLeft();
 
     bool boardWasReady_ = false;
+    const ChabakaInfo* openedRecord_ = nullptr;  // compared only, never read: it may be gone
     bool armed_ = false;
     bool drawAfterLeaving_ = false;
     ObjectRef shown_;

@@ -279,7 +279,10 @@ void buildAccountScreen(Scene& scene) {
     photoImage.raycastTarget = false;
     manager.Photo = photoImage;
     GameObject& photoSpinner = child(logo, "Spinner", {0, 0}, {110, 110});
-    image(photoSpinner, "ui/spinner", sand).raycastTarget = false;
+    Image& turning = photoSpinner.AddComponent<Image>();
+    turning.sprite = pictures::spinner();
+    turning.color = sand;
+    turning.raycastTarget = false;
     photoSpinner.AddComponent<rotateetwo>().parentt = photoImage;
     photoSpinner.SetActive(false);
     manager.Photo_Spinner = photoSpinner;

@@ -483,7 +483,7 @@ void buildLoser(GameObject& root, Winer_Controller& result) {
     // message it belongs to goes once the grid is there.
     GameObject& waiting = message1.addChild("Waiting");
     place(waiting, {0.5f, 0.5f}, {-370, 0}, {64, 64});
-    addPicture(waiting, nullptr, kSand, false).setSprite("ui/spinner");
+    addPicture(waiting, pictures::spinner(), kSand, false);
     waiting.AddComponent<rotatee>().parentt = message1;
     loser.Message1 = message1;
     result.Message1_Text = message1;

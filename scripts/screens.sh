@@ -83,6 +83,13 @@ tour() {  # $1 = size name, $2 = width, $3 = height
         echo "tapname Game/Menu1/Modes/Today"
         echo "wait 2.5"
         shot day
+        # Solved at once from the tools: the day's result panel (its home
+        # button takes the first Escape below).
+        echo "tapname Game/GrandChabakaPanel/SettingMenu/Settings"
+        echo "wait 0.5"
+        echo "tapname Game/Setting_Panel/Tools/FillAllNow"
+        echo "wait 6"
+        shot day-solved
         # Home, then "later" on the rating prompt when it shows, then home
         # again; leaving a grid may show an ad, which closes by itself.
         echo "press Escape"
@@ -103,6 +110,11 @@ tour() {  # $1 = size name, $2 = width, $3 = height
         echo "tapname Game/Menu1/Modes/Random"
         echo "wait 2.5"
         shot random
+        echo "tapname Game/GrandChabakaPanel/SettingMenu/Settings"
+        echo "wait 0.5"
+        echo "tapname Game/Setting_Panel/Tools/FillAllNow"
+        echo "wait 6"
+        shot random-solved
         echo "quit"
     } > "$work/modes.script"
     for part in board modes; do
@@ -206,10 +218,11 @@ online_tour() {  # $1 = size name, $2 = width, $3 = height
         echo "tapname Game/Chat_Panel/Card/Composer/Send"
         echo "wait 1"
         echo "tapname Game/Chat_Panel/Card/Close"
-        # Badr joins meanwhile; the scores then hold both players.
-        echo "wait 22"
+        # Badr joins meanwhile; the scores then hold both players, the leader
+        # at their head once the emblem has turned.
+        echo "wait 19.5"
         echo "tapname Game/GrandChabakaPanel/SettingMenu_Online/Scores"
-        echo "wait 1"
+        echo "wait 3.5"
         shot room-scores
         echo "tapname Game/score_Panel/Card/Close"
         echo "wait 0.5"
