@@ -278,10 +278,11 @@ void buildAccountScreen(Scene& scene) {
     photoImage.color = Color{1, 1, 1, 0};
     photoImage.raycastTarget = false;
     manager.Photo = photoImage;
-    GameObject& photoSpinner = child(logo, "Spinner", {0, 0}, {110, 110});
+    // In the buttons' blue: sand would vanish into the drawn player under it.
+    GameObject& photoSpinner = child(logo, "Spinner", {0, 0}, {140, 140});
     Image& turning = photoSpinner.AddComponent<Image>();
     turning.sprite = pictures::spinner();
-    turning.color = sand;
+    turning.color = secondary;
     turning.raycastTarget = false;
     photoSpinner.AddComponent<rotateetwo>().parentt = photoImage;
     photoSpinner.SetActive(false);

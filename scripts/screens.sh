@@ -126,6 +126,40 @@ tour() {  # $1 = size name, $2 = width, $3 = height
     rm -rf "$work"
 }
 
+# The account screen while the player's picture downloads: a stored account
+# whose picture comes from a loopback server that answers only after 4 s.
+picture_tour() {  # $1 = size name, $2 = width, $3 = height
+    local work i server
+    work="$(mktemp -d)"
+    python3 - "$work/port" <<'PY' &
+import http.server, sys, time
+class Slow(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        time.sleep(4)
+        self.send_error(404)
+    def log_message(self, *args):
+        pass
+server = http.server.HTTPServer(("127.0.0.1", 0), Slow)
+open(sys.argv[1], "w").write(str(server.server_address[1]))
+server.timeout = 1
+end = time.time() + 20
+while time.time() < end:
+    server.handle_request()
+PY
+    server=$!
+    for i in $(seq 1 50); do [ -s "$work/port" ] && break; sleep 0.1; done
+    mkdir -p "$work/data"
+    echo "{\"UserName\":\"Sara Lee\",\"UserEmail\":\"sara@example.org\",\"UserID\":\"u1\",\"UserImageUrl\":\"http://127.0.0.1:$(cat "$work/port")/sara.png\"}" \
+        > "$work/data/account_Path.json"
+    printf 'wait 1.2\nscreenshot %s\nquit\n' "$out/$1-account-picture-loading.png" > "$work/picture.script"
+    SDL_AUDIODRIVER=dummy "$game" --data-dir "$work/data" --script "$work/picture.script" \
+        window.width="$2" window.height="$3" test=No connectionCheck=http://127.0.0.1:9/ \
+        >"$work/picture.log" 2>&1 || { echo "screens.sh: the $1 picture tour failed:" >&2; tail -5 "$work/picture.log" >&2; }
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+    rm -rf "$work"
+}
+
 # The online screens: a sahm-db on a free loopback port, seeded with the
 # catalogue and a remote configuration, and two players on it. Amal makes a
 # room (after one refused name), chats and wins it; Badr sees it in the lobby,
@@ -277,6 +311,8 @@ online_tour() {  # $1 = size name, $2 = width, $3 = height
 
 tour portrait 540 960
 tour landscape 1280 720
+picture_tour portrait 540 960
+picture_tour landscape 1280 720
 # A fresh server for each size: the room and the two players are made anew.
 for size in "portrait 540 960" "landscape 1280 720"; do
     # shellcheck disable=SC2086
