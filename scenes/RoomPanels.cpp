@@ -275,9 +275,9 @@ void buildBestResult(GameObject& card, Scors_spawner& scores) {
     place(emblem, {1, 0.5f}, {-120, 0}, {190, 190});
     addPicture(emblem, pictures::star(), kGold, false);
     best.BJ = emblem;
-    addTextAt(band, "Title", {0.3f, 0.66f}, {0.78f, 0.97f}, shape("المتصدر"), 40, kSand, TextAnchor::MiddleRight);
+    addTextAt(band, "Title", {0.3f, 0.66f}, {0.74f, 0.97f}, shape("المتصدر"), 40, kSand, TextAnchor::MiddleRight);
     GameObject& name = band.addChild("Name");
-    stretch(name, {0.3f, 0.3f}, {0.78f, 0.7f});
+    stretch(name, {0.3f, 0.3f}, {0.74f, 0.7f});
     name.transform.localScale = {0, 0};
     leader.Name = Ref<Text>(addText(name, "", 52, kGold, TextAnchor::MiddleRight));
     best.Name = name;

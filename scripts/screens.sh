@@ -17,6 +17,14 @@ tour() {  # $1 = size name, $2 = width, $3 = height
     local work
     work="$(mktemp -d)"
     shot() { echo "screenshot $out/$name-$1.png"; }
+    # The grid on the board solved at once from the tools, and its result panel once it has opened.
+    solve_now() {
+        echo "tapname Game/GrandChabakaPanel/SettingMenu/Settings"
+        echo "wait 0.5"
+        echo "tapname Game/Setting_Panel/Tools/FillAllNow"
+        echo "wait 6"
+        shot "$1-solved"
+    }
     {
         echo "wait 0.8"
         shot account
@@ -83,13 +91,8 @@ tour() {  # $1 = size name, $2 = width, $3 = height
         echo "tapname Game/Menu1/Modes/Today"
         echo "wait 2.5"
         shot day
-        # Solved at once from the tools: the day's result panel (its home
-        # button takes the first Escape below).
-        echo "tapname Game/GrandChabakaPanel/SettingMenu/Settings"
-        echo "wait 0.5"
-        echo "tapname Game/Setting_Panel/Tools/FillAllNow"
-        echo "wait 6"
-        shot day-solved
+        # The day's result panel (its home button takes the first Escape below).
+        solve_now day
         # Home, then "later" on the rating prompt when it shows, then home
         # again; leaving a grid may show an ad, which closes by itself.
         echo "press Escape"
@@ -110,11 +113,7 @@ tour() {  # $1 = size name, $2 = width, $3 = height
         echo "tapname Game/Menu1/Modes/Random"
         echo "wait 2.5"
         shot random
-        echo "tapname Game/GrandChabakaPanel/SettingMenu/Settings"
-        echo "wait 0.5"
-        echo "tapname Game/Setting_Panel/Tools/FillAllNow"
-        echo "wait 6"
-        shot random-solved
+        solve_now random
         echo "quit"
     } > "$work/modes.script"
     for part in board modes; do
