@@ -114,17 +114,10 @@ bool Store::load(std::string* problem) {
     fresh_ = !newestSnapshot && !newestJournal;
     if (newestSnapshot) {
         std::string file = snapshotFile(generation_);
-        auto content = files::readFile(file);
-        std::string why = "cannot be read";
-        std::optional<Json> json;
-        if (content) json = db::parseJson(*content, &why);
-        db::Stored stored;
-        if (json) {
-            stored = db::store(*json);
-            why = stored.problem;
-        }
-        if (!json || !stored.problem.empty()) {
-            if (problem) *problem = file + " " + why + "; move it away to start without it";
+        // Straight from the file into nodes: no Json value of the whole tree on the way.
+        db::Stored stored = db::storeFile(file);
+        if (!stored.problem.empty()) {
+            if (problem) *problem = file + " " + stored.problem + "; move it away to start without it";
             return false;
         }
         tree_.set(Path(), std::move(stored.node));

@@ -27,6 +27,27 @@ constexpr size_t deepestValue = maxDepth + 1;
 // text (about 14 bytes per byte) go once it is read.
 constexpr size_t keptCapacity = 256 * 1024;
 
+// Deepest bracket nesting of JSON text, strings skipped; stops counting past
+// `limit`, so hostile depth is refused before any buffer is sized for it.
+size_t nesting(std::string_view text, size_t limit) {
+    size_t depth = 0, deepest = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') inString = true;
+        else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > limit) return deepest;
+        } else if ((c == ']' || c == '}') && depth > 0) --depth;
+    }
+    return deepest;
+}
+
 // A key written twice keeps its first place and its last value, as nlohmann's
 // parser (and so every text this server or its clients wrote) has it.
 void settleRepeatedKeys(Object& fields) {
@@ -99,11 +120,10 @@ Json fromElement(simdjson::dom::element element) {
 
 // nlohmann's reading of the text, for the one kind simdjson refuses and it
 // takes: integers beyond 64 bits, which it reads as doubles. Builds the same
-// way, without the search, and refuses nesting past the limit as it goes.
+// way, without the search.
 class Builder {
 public:
     Json root;
-    const char* problem = notJson;
 
     bool null() { return put(nullptr) != nullptr; }
     bool boolean(bool value) { return put(value) != nullptr; }
@@ -148,10 +168,6 @@ private:
         return &fields.Object::Container::back().second;
     }
     bool open(Json value) {
-        if (open_.size() == deepestValue) {
-            problem = tooDeep;
-            return false;
-        }
         open_.push_back(put(std::move(value)));
         return true;
     }
@@ -163,7 +179,7 @@ private:
 std::optional<Json> parseWithNlohmann(std::string_view text, std::string* problem) {
     Builder builder;
     if (!Json::sax_parse(text.begin(), text.end(), &builder)) {
-        if (problem) *problem = builder.problem;
+        if (problem) *problem = notJson;
         return std::nullopt;
     }
     return std::move(builder.root);
@@ -172,6 +188,10 @@ std::optional<Json> parseWithNlohmann(std::string_view text, std::string* proble
 }  // namespace
 
 std::optional<Json> parseJson(std::string_view text, std::string* problem) {
+    if (nesting(text, deepestValue) > deepestValue) {
+        if (problem) *problem = tooDeep;
+        return std::nullopt;
+    }
     thread_local simdjson::dom::parser parser;
     thread_local std::string padded;
     if (parser.max_depth() != deepestValue &&

@@ -290,6 +290,34 @@ TEST_F(Server, answered_writes_survive_a_kill_and_an_unfinished_last_line_is_dro
     EXPECT_EQ(readAll(folder + "/journal-0.log"), journal);
 }
 
+TEST_F(Server, a_damaged_snapshot_stops_the_start_and_is_left_as_it_was) {
+    start();
+    ASSERT_EQ(put("/Lobby5/Rome/Game/roomInfo/Name.json", "\"روما\"", signIn("amina").token), 200);
+    db->stop();
+    std::string snapshot = folder + "/database-1.json";
+    std::string good = readAll(snapshot);
+    ASSERT_NE(good.find("روما"), std::string::npos);
+    const std::pair<std::string, const char*> cases[] = {
+        {good.substr(0, good.size() / 2), "is not valid JSON"},
+        {R"({"Lobby5":{"a/b":1}})", "key \"a/b\""},
+        {"{\"Lobby5\":\"\xff\"}", "UTF-8"},
+        {R"({"Lobby5":1e400})", "number out of range"},
+    };
+    for (const auto& [damaged, why] : cases) {
+        writeFile(snapshot, damaged);
+        auto [code, out] = runToEnd("--port 0 --data " + folder);
+        EXPECT_EQ(code, 1) << damaged;
+        EXPECT_NE(out.find(snapshot + " "), std::string::npos) << out;
+        EXPECT_NE(out.find(why), std::string::npos) << out;
+        EXPECT_NE(out.find("move it away"), std::string::npos) << out;
+        EXPECT_EQ(readAll(snapshot), damaged);
+    }
+    writeFile(snapshot, good);
+    ASSERT_TRUE(db->start()) << readAll(db->logFile());
+    http = std::make_unique<httplib::Client>("127.0.0.1", db->port());
+    EXPECT_EQ(get("/Lobby5/Rome/Game/roomInfo/Name.json", signIn("amina").token), "\"روما\"");
+}
+
 TEST_F(Server, a_second_server_on_the_same_folder_is_refused) {
     start();
     auto [code, out] = runToEnd("--port 0 --data " + folder);

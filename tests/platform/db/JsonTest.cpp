@@ -80,7 +80,7 @@ TEST(ParseJson, refuses_what_is_not_json_or_too_deep_with_the_reason) {
         {deeperWithBigNumber, "is nested deeper than 32 levels"},
         {bigNumberThenDeeper, "is nested deeper than 32 levels"},
         {std::string(200000, '[') + std::string(200000, ']'), "is nested deeper than 32 levels"},
-        {std::string(200000, '{'), "is not valid JSON"},
+        {std::string(200000, '{'), "is nested deeper than 32 levels"},
     };
     for (const auto& c : cases) {
         std::string why;
