@@ -40,17 +40,22 @@ std::string errorBody(std::string_view message) {
     return db::dump(body);
 }
 
-// The answer's Date header (IMF-fixdate), spelt without the locale.
+// The answer's Date header (IMF-fixdate), spelt without the locale; spelt
+// once a second per thread, not for every answer.
 std::string httpDate() {
     static constexpr const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    thread_local std::time_t spelt = -1;
+    thread_local char out[40];
     std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    ::gmtime_r(&now, &utc);
-    char out[40];
-    std::snprintf(out, sizeof out, "%s, %02d %s %04d %02d:%02d:%02d GMT", days[utc.tm_wday % 7], utc.tm_mday,
-                  months[utc.tm_mon % 12], utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    if (now != spelt) {
+        std::tm utc{};
+        ::gmtime_r(&now, &utc);
+        std::snprintf(out, sizeof out, "%s, %02d %s %04d %02d:%02d:%02d GMT", days[utc.tm_wday % 7], utc.tm_mday,
+                      months[utc.tm_mon % 12], utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
+        spelt = now;
+    }
     return out;
 }
 

@@ -141,6 +141,8 @@ bool Store::replay(const std::string& file, std::string* problem) {
         if (problem) *problem = "cannot read " + file;
         return false;
     }
+    // The journal is zeroed ahead of its lines: they end at the first NUL.
+    content->resize(std::min(content->size(), content->find('\0')));
     size_t offset = 0, lineNumber = 0, good = 0;
     std::optional<size_t> badLine;
     while (offset < content->size()) {

@@ -270,8 +270,14 @@ TEST_F(Server, answered_writes_survive_a_kill_and_an_unfinished_last_line_is_dro
         ASSERT_EQ(put("/Lobby5/R" + std::to_string(i) + "/Game/roomInfo/Name.json", "\"R" + std::to_string(i) + "\"", amina.token), 200);
     }
     db->kill();
-    // What a kill in the middle of an append leaves behind.
-    std::ofstream(folder + "/journal-0.log", std::ios::app) << R"({"op":"set","path":"/Lobby5/Half","da)";
+    // What a kill in the middle of an append leaves behind: a line cut short
+    // where the lines end (the journal is zeroed ahead of them).
+    {
+        std::string written = readAll(folder + "/journal-0.log");
+        std::fstream journal(folder + "/journal-0.log", std::ios::in | std::ios::out | std::ios::binary);
+        journal.seekp(static_cast<std::streamoff>(std::min(written.find('\0'), written.size())));
+        journal << R"({"op":"set","path":"/Lobby5/Half","da)";
+    }
     ASSERT_TRUE(db->start()) << readAll(db->logFile());
     http = std::make_unique<httplib::Client>("127.0.0.1", db->port());
     auto lobby = Json::parse(get("/Lobby5.json", amina.token));
@@ -316,6 +322,37 @@ TEST_F(Server, a_damaged_snapshot_stops_the_start_and_is_left_as_it_was) {
     ASSERT_TRUE(db->start()) << readAll(db->logFile());
     http = std::make_unique<httplib::Client>("127.0.0.1", db->port());
     EXPECT_EQ(get("/Lobby5/Rome/Game/roomInfo/Name.json", signIn("amina").token), "\"روما\"");
+}
+
+TEST_F(Server, bytes_past_the_end_of_the_journal_lines_are_never_read_as_writes) {
+    start();
+    auto amina = signIn("amina");
+    ASSERT_EQ(put("/Lobby5/A/Game/roomInfo/Name.json", "\"A\"", amina.token), 200);
+    db->kill();
+    // A flush cut by a power loss may leave a later block on disk and not the
+    // one before it: a whole line beyond a gap of zeros, never answered.
+    std::string written = readAll(folder + "/journal-0.log");
+    size_t end = written.find('\0');
+    ASSERT_NE(end, std::string::npos) << "the journal is zeroed ahead of its lines";
+    {
+        std::fstream journal(folder + "/journal-0.log", std::ios::in | std::ios::out | std::ios::binary);
+        journal.seekp(static_cast<std::streamoff>(end + 300));
+        journal << R"({"op":"set","path":"/Lobby5/Ghost","data":{"Game":{"roomInfo":{"Name":"Ghost"}}}})" << '\n';
+    }
+    ASSERT_TRUE(db->start()) << readAll(db->logFile());
+    http = std::make_unique<httplib::Client>("127.0.0.1", db->port());
+    EXPECT_EQ(get("/Lobby5/Ghost.json", amina.token), "null");
+    // New lines run over where it lay; after another kill it is still not there.
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_EQ(put("/Lobby5/B" + std::to_string(i) + "/Game/roomInfo/Name.json", "\"B\"", amina.token), 200);
+    }
+    db->kill();
+    ASSERT_TRUE(db->start()) << readAll(db->logFile());
+    http = std::make_unique<httplib::Client>("127.0.0.1", db->port());
+    EXPECT_EQ(get("/Lobby5/Ghost.json", amina.token), "null");
+    EXPECT_EQ(get("/Lobby5/A/Game/roomInfo/Name.json", amina.token), "\"A\"");
+    EXPECT_EQ(get("/Lobby5/B9/Game/roomInfo/Name.json", amina.token), "\"B\"");
+    EXPECT_EQ(readAll(db->logFile()).find("damaged"), std::string::npos);
 }
 
 TEST_F(Server, a_second_server_on_the_same_folder_is_refused) {
