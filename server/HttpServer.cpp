@@ -67,11 +67,22 @@ std::string unquoted(std::string_view tag) {
 
 }  // namespace
 
-// Sessions point back here without owning it: the io_context, destroyed with
-// it, ends them first.
+// Sessions point back here without owning it: the io_contexts, destroyed with
+// it, end them first.
+//
+// One io_context per thread, each connection kept on one of them: every step
+// of an answer then runs on the thread that read the request, where one shared
+// context handed each step to whichever thread it woke (twenty futex calls a
+// request). Notices still spread over all threads, as the streams do.
 struct HttpServer::Impl {
     Impl(Store& s, db::Rules r, std::optional<auth::LocalProfileAuthority> a, LocalProfiles* p, HttpConfig c)
-        : store(s), rules(std::move(r)), authority(std::move(a)), profiles(p), config(std::move(c)), acceptor(io) {}
+        : store(s), rules(std::move(r)), authority(std::move(a)), profiles(p), config(std::move(c)), io(1),
+          acceptor(io) {
+        for (int i = 1; i < std::max(1, config.threads); ++i) {
+            loops.push_back(std::make_unique<asio::io_context>(1));
+            idle.push_back(asio::make_work_guard(*loops.back()));
+        }
+    }
 
     Store& store;
     db::Rules rules;
@@ -84,7 +95,16 @@ struct HttpServer::Impl {
     // Bytes all event streams hold for their readers, and how many streams there are.
     std::atomic<size_t> streamBytes{0};
     std::atomic<size_t> streams{0};
+    // The other threads' contexts (the first thread runs `io`), kept running while idle.
+    std::vector<std::unique_ptr<asio::io_context>> loops;
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> idle;
+    size_t nextLoop = 0;
 
+    // The context of the next connection, in turn.
+    asio::io_context& pick() {
+        size_t at = nextLoop++ % (loops.size() + 1);
+        return at == 0 ? io : *loops[at - 1];
+    }
     void accept();
 };
 
@@ -589,7 +609,7 @@ private:
 }  // namespace
 
 void HttpServer::Impl::accept() {
-    acceptor.async_accept(asio::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
+    acceptor.async_accept(asio::make_strand(pick()), [this](beast::error_code ec, tcp::socket socket) {
         if (stopping) return;
         if (!ec) {
             beast::error_code ignored;
@@ -636,9 +656,8 @@ unsigned short HttpServer::port() const {
 
 void HttpServer::run() {
     impl_->accept();
-    int count = std::max(1, impl_->config.threads);
     std::vector<std::thread> threads;
-    for (int i = 1; i < count; ++i) threads.emplace_back([this] { impl_->io.run(); });
+    for (auto& loop : impl_->loops) threads.emplace_back([context = loop.get()] { context->run(); });
     impl_->io.run();
     for (auto& t : threads) t.join();
 }
@@ -648,6 +667,8 @@ void HttpServer::stop() {
     asio::post(impl_->io, [impl = impl_.get()] {
         beast::error_code ec;
         impl->acceptor.close(ec);
+        impl->idle.clear();
+        for (auto& loop : impl->loops) loop->stop();
         impl->io.stop();
     });
 }
