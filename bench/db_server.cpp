@@ -272,19 +272,14 @@ double percentile(std::vector<double> values, double p) {
     return values[index];
 }
 
-void BM_SahmDbWriteToNotice(benchmark::State& state) {
-    auto& s = servers();
-    if (!s.sahm) {
-        state.SkipWithError("sahm-db did not start");
-        return;
-    }
-    int clients = static_cast<int>(state.range(0));
-    Fleet fleet(s.sahm->port(), clients, "/Lobby5.json");
+// One room written, timed until each of `clients` streams of the lobby has it.
+void writeToNotice(benchmark::State& state, int port, int clients) {
+    Fleet fleet(port, clients, "/Lobby5.json");
     if (!fleet.ready()) {
         state.SkipWithError("the streams did not open");
         return;
     }
-    HttpLink writer(s.sahm->port());
+    HttpLink writer(port);
     for (auto _ : state) {
         int seq = nextSeq++;
         std::string body = roomJson(seq);
@@ -299,6 +294,15 @@ void BM_SahmDbWriteToNotice(benchmark::State& state) {
     state.counters["p50_ms"] = percentile(fleet.latencies(), 0.50);
     state.counters["p99_ms"] = percentile(fleet.latencies(), 0.99);
     state.counters["notices"] = static_cast<double>(fleet.latencies().size());
+}
+
+void BM_SahmDbWriteToNotice(benchmark::State& state) {
+    auto& s = servers();
+    if (!s.sahm) {
+        state.SkipWithError("sahm-db did not start");
+        return;
+    }
+    writeToNotice(state, s.sahm->port(), static_cast<int>(state.range(0)));
 }
 BENCHMARK(BM_SahmDbWriteToNotice)->Arg(10)->Arg(100)->Arg(1000)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -572,5 +576,17 @@ void BM_PlainSocketFloorToNotice(benchmark::State& state) {
     state.counters["p99_ms"] = percentile(fleet.latencies(), 0.99);
 }
 BENCHMARK(BM_PlainSocketFloorToNotice)->Arg(1000)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same 1,000 streams from a sahm-db of its own serving on 1, 2 or 4
+// threads (--threads), to choose the default by the core count.
+void BM_SahmDbWriteToNoticeByThreads(benchmark::State& state) {
+    const std::string threads = std::to_string(state.range(0));
+    const std::string folder = servers().folder + "/threads-" + threads;
+    SahmDb db(std::string(SAHM_BINARY_DIR) + "/server/sahm-db", folder,
+              std::vector<std::string>{"--rules", servers().folder + "/open.rules.json", "--threads", threads});
+    if (!db.start()) return state.SkipWithError("sahm-db did not start");
+    writeToNotice(state, db.port(), 1000);
+}
+BENCHMARK(BM_SahmDbWriteToNoticeByThreads)->Arg(1)->Arg(2)->Arg(4)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
