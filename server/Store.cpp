@@ -31,12 +31,15 @@ std::optional<uint64_t> generationOf(const std::string& name, std::string_view p
     return value;
 }
 
+// {"op":...,"path":...,"data":...}: the bytes that object dumps to, spelt
+// without first copying the written value into it.
 std::string journalLine(const db::Write& write) {
-    Json line = Json::object();
-    line["op"] = write.kind == db::Write::Kind::Update ? "update" : "set";
-    line["path"] = write.path.str();
-    line["data"] = write.kind == db::Write::Kind::Remove ? Json(nullptr) : write.data;
-    return db::dump(line);
+    std::string line = write.kind == db::Write::Kind::Update ? R"({"op":"update","path":)" : R"({"op":"set","path":)";
+    line += db::dump(Json(write.path.str()));
+    line += R"(,"data":)";
+    line += write.kind == db::Write::Kind::Remove ? std::string("null") : db::dump(write.data);
+    line += '}';
+    return line;
 }
 
 }  // namespace

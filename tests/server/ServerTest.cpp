@@ -355,6 +355,39 @@ TEST_F(Server, bytes_past_the_end_of_the_journal_lines_are_never_read_as_writes)
     EXPECT_EQ(readAll(db->logFile()).find("damaged"), std::string::npos);
 }
 
+TEST_F(Server, journal_lines_hold_the_operation_the_path_and_the_value_as_written) {
+    start();
+    auto amina = signIn("amina");
+    const std::string room = "/Lobby5/%D8%B1%D9%88%D9%85%D8%A7";  // روما
+    ASSERT_EQ(put(room + "/Game.json", R"({"b":"q\"\\ \u0001 غ","a":[1,-2,1.5,true,null]})", amina.token), 200);
+    ASSERT_EQ(http->Patch(room + "/Game.json?auth=" + amina.token, R"({"c/d":7})", "application/json")->status, 200);
+    ASSERT_EQ(http->Delete(room + "/Game/b.json?auth=" + amina.token)->status, 200);
+    std::string journal = readAll(folder + "/journal-0.log");
+    journal.resize(std::min(journal.size(), journal.find('\0')));
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < journal.size();) {
+        size_t end = journal.find('\n', at);
+        lines.push_back(journal.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_EQ(lines.size(), 3u) << journal;
+    const std::pair<const char*, Json> expected[] = {
+        {"set", Json::parse(R"({"b":"q\"\\ \u0001 غ","a":[1,-2,1.5,true,null]})")},
+        {"update", Json::parse(R"({"c/d":7})")},
+        {"set", nullptr},
+    };
+    const char* paths[] = {"/Lobby5/روما/Game", "/Lobby5/روما/Game", "/Lobby5/روما/Game/b"};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(lines[i].rfind(std::string(R"({"op":")") + expected[i].first + R"(","path":")", 0), 0u) << lines[i];
+        auto line = Json::parse(lines[i]);
+        EXPECT_EQ(line["op"], expected[i].first);
+        EXPECT_EQ(line["path"], paths[i]);
+        EXPECT_EQ(line["data"], expected[i].second) << lines[i];
+    }
+    // The value keeps the order it was written in.
+    EXPECT_NE(lines[0].find(R"("data":{"b":)"), std::string::npos) << lines[0];
+}
+
 TEST_F(Server, a_second_server_on_the_same_folder_is_refused) {
     start();
     auto [code, out] = runToEnd("--port 0 --data " + folder);
