@@ -31,9 +31,10 @@ std::optional<ServerOptions> parseServerOptions(int argc, char** argv, std::stri
 const char* serverUsage();
 
 // Threads serving requests when none are asked for: a quarter of the cores, 2
-// to 4. More spread the fan-out of a notice, but every answer then risks a
-// hand-off to a thread that must first be woken: on a busy machine 8 threads
-// made a lone PUT four times slower than 2.
+// to 4. Each connection stays on one thread, so more threads no longer slow a
+// lone answer, but past that they only spread the fan-out of a notice: on 15
+// busy cores 1,000 streams took a p99 of 18-28 ms on 1 thread, 12-19 ms on 2
+// and 12-27 ms on 4.
 int defaultThreads();
 
 }  // namespace sahm::server
