@@ -89,15 +89,17 @@ struct HttpServer::Impl {
     std::optional<auth::LocalProfileAuthority> authority;
     LocalProfiles* profiles;
     HttpConfig config;
-    asio::io_context io;
-    tcp::acceptor acceptor;
     std::atomic<bool> stopping{false};
     // Bytes all event streams hold for their readers, and how many streams there are.
     std::atomic<size_t> streamBytes{0};
     std::atomic<size_t> streams{0};
-    // The other threads' contexts (the first thread runs `io`), kept running while idle.
+    // The other threads' contexts (the first thread runs `io`), kept running
+    // while idle. Declared before `io`: the accept still pending there at the
+    // end holds a socket of one of them, so they must go after it.
     std::vector<std::unique_ptr<asio::io_context>> loops;
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> idle;
+    asio::io_context io;
+    tcp::acceptor acceptor;
     size_t nextLoop = 0;
 
     // The context of the next connection, in turn.

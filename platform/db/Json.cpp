@@ -23,9 +23,9 @@ const char* const notJson = "is not valid JSON";
 // A value may nest one level deeper than the tree, for the write's own path.
 constexpr size_t deepestValue = maxDepth + 1;
 
-// Kept per thread so the many small bodies reuse its buffers; those of a large
-// text (about 14 bytes per byte) go once it is read.
-constexpr size_t keptCapacity = 256 * 1024;
+// Kept per thread so the many small bodies reuse its buffers (under a
+// megabyte); those of a larger text (about 14 bytes per byte) go once it is read.
+constexpr size_t keptCapacity = 64 * 1024;
 
 // Deepest bracket nesting of JSON text, strings skipped; stops counting past
 // `limit`, so hostile depth is refused before any buffer is sized for it.
