@@ -145,7 +145,14 @@ bool Store::replay(const std::string& file, std::string* problem) {
         return false;
     }
     // The journal is zeroed ahead of its lines: they end at the first NUL.
-    content->resize(std::min(content->size(), content->find('\0')));
+    // Bytes after a gap of zeros are the part of a flush that was under way
+    // when the server stopped (never answered); the journal drops them.
+    size_t end = std::min(content->size(), content->find('\0'));
+    if (size_t beyond = content->find_first_not_of('\0', end); beyond != std::string::npos) {
+        Log::warning("sahm-db: " + file + " holds " + std::to_string(content->size() - beyond) +
+                     " bytes past the end of its lines, from an unfinished flush; dropping them");
+    }
+    content->resize(end);
     size_t offset = 0, lineNumber = 0, good = 0;
     std::optional<size_t> badLine;
     while (offset < content->size()) {

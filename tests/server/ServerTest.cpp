@@ -342,6 +342,7 @@ TEST_F(Server, bytes_past_the_end_of_the_journal_lines_are_never_read_as_writes)
     ASSERT_TRUE(db->start()) << readAll(db->logFile());
     http = std::make_unique<httplib::Client>("127.0.0.1", db->port());
     EXPECT_EQ(get("/Lobby5/Ghost.json", amina.token), "null");
+    EXPECT_NE(readAll(db->logFile()).find("past the end of its lines"), std::string::npos);
     // New lines run over where it lay; after another kill it is still not there.
     for (int i = 0; i < 10; ++i) {
         ASSERT_EQ(put("/Lobby5/B" + std::to_string(i) + "/Game/roomInfo/Name.json", "\"B\"", amina.token), 200);
