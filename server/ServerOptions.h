@@ -32,9 +32,9 @@ const char* serverUsage();
 
 // Threads serving requests when none are asked for: a quarter of the cores, 2
 // to 4. Each connection stays on one thread, so more threads no longer slow a
-// lone answer, but past that they only spread the fan-out of a notice: on 15
-// busy cores 1,000 streams took a p99 of 18-28 ms on 1 thread, 12-19 ms on 2
-// and 12-27 ms on 4.
+// lone answer, but past two they barely spread the fan-out of a notice: on 15
+// busy cores 1,000 streams took a median p99 of 24 ms on 1 thread, 18 ms on 2
+// and 18.5 ms on 4 (the most erratic).
 int defaultThreads();
 
 }  // namespace sahm::server
