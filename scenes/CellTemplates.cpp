@@ -47,10 +47,15 @@ TypeCareaux& addType(GameObject& root, std::string role, std::string subKind) {
     return type;
 }
 
+// Room kept between a clue's text and its cell's edges (and the line between
+// two stacked clues), in the cell's units: best fit fills the rectangle it is
+// given, and ink that runs up to a rounded edge reads as cut off.
+constexpr float kClueSideRoom = 3;
+constexpr float kClueEndRoom = 5;
+
 // One question: its text catches the tap and carries the question behaviour.
 void addQuestion(GameObject& object, bool withSeparator) {
-    // A little room at the sides, so words do not touch the cell's edge.
-    object.transform.sizeDelta = {-6, 0};
+    object.transform.sizeDelta = {-2 * kClueSideRoom, -2 * kClueEndRoom};
     auto& text = object.AddComponent<Text>();
     // As large as the cell allows, down to a size still read at arm's length,
     // on up to three lines; Arabic fonts keep tall line boxes for vowel marks
@@ -71,6 +76,8 @@ void addQuestion(GameObject& object, bool withSeparator) {
         line.transform.anchorMin = {0.08f, 0};
         line.transform.anchorMax = {0.92f, 0};
         line.transform.sizeDelta = {0, 4};
+        // On the border with the next clue, below the room kept under the text.
+        line.transform.anchoredPosition = {0, -kClueEndRoom};
         separator.image = Ref<Image>(addPicture(line, pictures::separatorLine(), kArrowColor, false));
     }
     auto& button = object.AddComponent<Button>();
@@ -85,6 +92,11 @@ void buildSingleQuestion(GameObject& root, std::string_view kind) {
     GameObject& text = root.addChild("Question");
     stretch(text);
     addQuestion(text, false);
+    // A tap in the room around the text is a tap on the question too.
+    auto& forward = root.AddComponent<Button>();
+    forward.onClick.AddListener([ref = Ref<CareauxQuestionsManager>(*text.GetComponent<CareauxQuestionsManager>())] {
+        if (auto* q = ref.get()) q->OnClick();
+    });
 }
 
 // The parts of a double or triple clue, top to bottom, by their wiring names.

@@ -23,6 +23,7 @@
 #include "rooms/Scors_Controller.h"
 #include "rooms/Scors_spawner.h"
 #include "rooms/Winer_Controller.h"
+#include "scenes/CellTemplates.h"
 #include "scenes/FlowPictures.h"
 #include "scenes/Pictures.h"
 #include "scenes/SceneKit.h"
@@ -393,8 +394,14 @@ void buildOnlineMenu(Demarage& demarage) {
     onTap(addButton(bar, "Settings", "المظهر", {200, 80}, kButton, 36), demarage, &Demarage::View_Hide_SettingPanel);
     GameObject& last = bar.addChild("Last_Chat");
     last.transform.sizeDelta = {200, 80};
-    demarage.Last_Chat = Ref<Text>(addText(last, "", 28, kSand));
-    demarage.Last_Chat->bestFit = true;
+    // Read at a glance beside the buttons: their size and their white, on up
+    // to two lines, never below the smallest size of the board's clues.
+    Text& lastText = addText(last, "", 36, Color::white());
+    lastText.bestFit = true;
+    lastText.bestFitMinSize = kSmallestClueSize;
+    lastText.maxLines = 2;
+    lastText.lineSpacing = 0.8f;
+    demarage.Last_Chat = Ref<Text>(lastText);
 }
 
 // ---- result panels
