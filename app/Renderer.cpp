@@ -5,6 +5,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/shaper/Utf8.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/Media.h"
@@ -20,6 +21,16 @@ constexpr float kPi = 3.14159265358979f;
 constexpr double kSpinSeconds = 1.0;
 constexpr double kPulseSeconds = 1.0;
 constexpr double kPulseGrowth = 0.08;
+
+// A button that cannot be pressed (a form waiting for its answer, a full
+// room) is drawn faded with everything on it, as a control switched off is.
+constexpr float kSwitchedOffAlpha = 0.45f;
+
+bool switchedOff(const GameObject& object) {
+    for (const GameObject* o = &object; o; o = o->parent())
+        if (const Button* b = o->GetComponent<Button>(); b && b->isActiveAndEnabled() && !b->interactable) return true;
+    return false;
+}
 
 Uint8 channel(float value) { return static_cast<Uint8>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255)); }
 
@@ -151,11 +162,13 @@ int Renderer::draw(Engine& engine) {
 void Renderer::drawGraphics(GameObject& object, const ui::DrawContext& context, int& drawn) {
     if (!object.transform.placed) return;
     bool clipped = false;
+    std::optional<float> fade;
     for (const auto& component : object.components()) {
         auto* graphic = dynamic_cast<Graphic*>(component.get());
         if (!graphic || !graphic->isActiveAndEnabled()) continue;
+        if (!fade) fade = switchedOff(object) ? kSwitchedOffAlpha : 1.0f;
         Color tint = graphic->color;
-        tint.a *= context.alpha;
+        tint.a *= context.alpha * *fade;
         if (tint.a <= 0) continue;
         if (!clipped) {
             if (!setClip(context.clip)) return;

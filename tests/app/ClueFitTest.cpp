@@ -22,8 +22,9 @@ using namespace sahm::app;
 
 namespace {
 
-// Every grid the game ships or serves, each distinct grid once, one level a file.
-ChabakaData shippedGrids() {
+// Every grid the game ships or serves, each distinct grid once, one level a
+// file; `origin` names where each came from.
+ChabakaData shippedGrids(std::vector<std::vector<std::string>>& origin) {
     ChabakaData all;
     std::set<std::tuple<int32_t, int32_t, std::vector<std::string>, std::vector<std::string>>> seen;
     for (const char* name : {"full", "starter", "hosted"}) {
@@ -31,10 +32,16 @@ ChabakaData shippedGrids() {
         ChabakaData file;
         EXPECT_TRUE(text && fromJson(*text, file)) << name;
         Levels level;
-        for (const Levels& l : file.level)
-            for (const Chabaka& grid : l.chabaka)
-                if (seen.insert({grid.HorizontalCareaux, grid.VerticalCareaux, grid.TypeCareau, grid.Question}).second)
-                    level.chabaka.push_back(grid);
+        origin.emplace_back();
+        for (size_t l = 0; l < file.level.size(); ++l)
+            for (size_t g = 0; g < file.level[l].chabaka.size(); ++g) {
+                const Chabaka& grid = file.level[l].chabaka[g];
+                if (!seen.insert({grid.HorizontalCareaux, grid.VerticalCareaux, grid.TypeCareau, grid.Question}).second)
+                    continue;
+                level.chabaka.push_back(grid);
+                origin.back().push_back(std::string(name) + " level " + std::to_string(l) + " grid " +
+                                        std::to_string(g));
+            }
         all.level.push_back(std::move(level));
     }
     return all;
@@ -75,7 +82,8 @@ Rect shareOf(const GameObject& clue) {
 // phone's window and at a desktop's. With SAHM_CLUE_LIST set to a file, the
 // clues that cannot be drawn whole in their cell are written there.
 TEST_F(ClueFit, every_clue_of_every_shipped_grid_is_drawn_inside_its_cell_in_both_windows) {
-    const ChabakaData grids = shippedGrids();
+    std::vector<std::vector<std::string>> origin;
+    const ChabakaData grids = shippedGrids(origin);
     launch(grids);
     demarage->Menu1->SetActive(false);
     demarage->GrandChabakaPanel->SetActive(true);
@@ -113,12 +121,12 @@ TEST_F(ClueFit, every_clue_of_every_shipped_grid_is_drawn_inside_its_cell_in_bot
                             clear = !overlaps(ink->box, inset(image->gameObject().transform.worldRect, -pixel));
                     if (ink && !ink->whole) {
                         ++notWhole;
-                        cutShort << size << " level " << level << " grid " << number << " (" << grid.HorizontalCareaux
+                        cutShort << size << " " << origin[level][number] << " (" << grid.HorizontalCareaux
                                  << "x" << grid.VerticalCareaux << ") question " << question->QuestionNumber << ": "
                                  << question->Question_Her << "\n";
                     }
                     if (clear || ++outside > 10) continue;
-                    report << "\n  level " << level << " grid " << number << " " << object.name << ": "
+                    report << "\n  " << origin[level][number] << " " << object.name << ": "
                            << question->Question_Her;
                     if (ink)
                         report << " (ink " << ink->box.x << "," << ink->box.y << " " << ink->box.width << "x"
