@@ -2,6 +2,7 @@
 
 #include "board/CareauxQuestionsManager.h"
 #include "board/CareauxReponcesManager.h"
+#include "board/ClueCellTaps.h"
 #include "board/Separator.h"
 #include "board/TypeCareaux.h"
 #include "platform/engine/Engine.h"
@@ -92,11 +93,7 @@ void buildSingleQuestion(GameObject& root, std::string_view kind) {
     GameObject& text = root.addChild("Question");
     stretch(text);
     addQuestion(text, false);
-    // A tap in the room around the text is a tap on the question too.
-    auto& forward = root.AddComponent<Button>();
-    forward.onClick.AddListener([ref = Ref<CareauxQuestionsManager>(*text.GetComponent<CareauxQuestionsManager>())] {
-        if (auto* q = ref.get()) q->OnClick();
-    });
+    root.AddComponent<ClueCellTaps>().clues.emplace_back(*text.GetComponent<CareauxQuestionsManager>());
 }
 
 // The parts of a double or triple clue, top to bottom, by their wiring names.
@@ -104,11 +101,13 @@ void buildStackedQuestions(GameObject& root, std::string_view kind, const std::v
     addPicture(root, pictures::roundedSquare(), kQuestionColor, true);
     addType(root, "Question", std::string(kind));
     const float share = 1.0f / float(parts.size());
+    auto& taps = root.AddComponent<ClueCellTaps>();
     for (size_t i = 0; i < parts.size(); ++i) {
         GameObject& part = root.addChild(parts[i]);
         float top = 1.0f - share * float(i);
         stretch(part, {0, top - share}, {1, top});
         addQuestion(part, i + 1 < parts.size());
+        taps.clues.emplace_back(*part.GetComponent<CareauxQuestionsManager>());
     }
 }
 
