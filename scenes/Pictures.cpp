@@ -224,9 +224,12 @@ std::shared_ptr<const Picture> hatch() {
 
 std::shared_ptr<const Picture> separatorLine() {
     return cached("cell/separator", [] {
+        // The line is drawn squeezed into a rectangle a few pixels high: its ink
+        // fills the picture's whole height, or the rows sampled would often miss
+        // a thin stroke in the middle and the line would vanish in some cells.
         Coverage cover(kCellPixels);
-        const float y = kCellPixels / 2.0f;
-        cover.add(segment({6, y}, {kCellPixels - 6.0f, y}, 2.5f));
+        const float end = kCellPixels - 6.0f, bottom = kCellPixels;
+        cover.add(convex({{6, 0}, {end, 0}, {end, bottom}, {6, bottom}}));
         return cover.picture("cell/separator");
     });
 }
