@@ -272,6 +272,21 @@ void buildAccountScreen(Scene& scene) {
     logoImage.preserveAspect = true;
     logoImage.raycastTarget = false;
     manager.User_Logo_image = logoImage;
+    // The downloaded picture lies over the drawn one; a spinner turns over both until it arrives.
+    GameObject& photo = child(logo, "Photo", {0, 0}, {300, 300});
+    RawImage& photoImage = photo.AddComponent<RawImage>();
+    photoImage.color = Color{1, 1, 1, 0};
+    photoImage.raycastTarget = false;
+    manager.Photo = photoImage;
+    // In the buttons' blue: sand would vanish into the drawn player under it.
+    GameObject& photoSpinner = child(logo, "Spinner", {0, 0}, {140, 140});
+    Image& turning = photoSpinner.AddComponent<Image>();
+    turning.sprite = pictures::spinner();
+    turning.color = secondary;
+    turning.raycastTarget = false;
+    photoSpinner.AddComponent<rotateetwo>().parentt = photoImage;
+    photoSpinner.SetActive(false);
+    manager.Photo_Spinner = photoSpinner;
     Text& hello = text(login, "Hello", "", {0, 120}, {1000, 100}, 52, Color::white());
     manager.Hello = hello;
     Animator& helloAnimation = hello.gameObject().AddComponent<Animator>();
