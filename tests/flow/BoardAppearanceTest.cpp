@@ -382,3 +382,44 @@ TEST_F(Zoom, the_board_fills_the_room_below_the_menu_bar_and_slides_to_the_answe
     EXPECT_NEAR(board().transform().worldRect.y, rest.y, 0.5f);
     EXPECT_NEAR(board().transform().worldRect.height, rest.height, 0.5f);
 }
+
+// A room plays on the same board: its grid is fitted and its clues laid out
+// exactly as the same grid offline, under the room's own menu bar.
+TEST_F(Zoom, a_room_grid_is_fitted_and_its_clues_laid_out_as_the_same_grid_offline) {
+    ChabakaData shipped;
+    ASSERT_TRUE(fromJson(files::readFile(files::assetsFolder() + "/full/chabakaData.json").value_or(""), shipped));
+    ChabakaData one;
+    one.level.push_back(Levels{{shipped.level.at(0).chabaka.at(0)}});
+    launch(one);
+    demarage->Menu1->SetActive(false);
+    demarage->GrandChabakaPanel->SetActive(true);
+    const auto openAs = [&](Persistent::TypeChabaka type) {
+        state->typeChabaka = type;
+        wide().LevelNumber = 0;
+        wide().ChabakaNumber = 0;
+        demarage->rdmPref->SetupPref();
+        letTheBoardBuild();
+        frames(2);
+        std::vector<std::pair<std::string, Rect>> clues;
+        for (CareauxQuestionsManager* q : questions())
+            clues.emplace_back(q->Question_Her, q->gameObject().transform.worldRect);
+        return std::make_pair(scale(), clues);
+    };
+    const auto offline = openAs(Persistent::TypeChabaka::All);
+    board().ClearBoard();
+    frames(1);
+    const auto room = openAs(Persistent::TypeChabaka::OnLine);
+    ASSERT_TRUE(shown(demarage->SettingMenu_Online));
+    EXPECT_FLOAT_EQ(room.first, offline.first);
+    ASSERT_EQ(room.second.size(), offline.second.size());
+    ASSERT_FALSE(room.second.empty());
+    for (size_t i = 0; i < room.second.size(); ++i) {
+        SCOPED_TRACE(room.second[i].first);
+        EXPECT_EQ(room.second[i].first, offline.second[i].first);
+        EXPECT_NEAR(room.second[i].second.y, offline.second[i].second.y, 0.5f);
+        EXPECT_NEAR(room.second[i].second.height, offline.second[i].second.height, 0.5f);
+        EXPECT_NEAR(room.second[i].second.width, offline.second[i].second.width, 0.5f);
+    }
+    // Both bars leave the board the same room.
+    EXPECT_NEAR(demarage->SettingMenu_Online->transform.worldRect.y, demarage->SettingMenu->transform.worldRect.y, 0.5f);
+}
