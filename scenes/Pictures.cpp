@@ -280,6 +280,15 @@ std::shared_ptr<const Picture> ring() {
     });
 }
 
+std::shared_ptr<const Picture> disc() {
+    return cached("disc", [] {
+        Coverage cover(kCellPixels * 2);
+        const float c = kCellPixels;
+        cover.add([=](Point p) { return std::sqrt(dot(p - Point{c, c}, p - Point{c, c})) - (c - 4); });
+        return cover.picture("disc");
+    });
+}
+
 std::shared_ptr<const Picture> spinner() {
     return cached("spinner", [] {
         Coverage cover(kCellPixels);
