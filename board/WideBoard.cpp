@@ -11,6 +11,8 @@
 #include "platform/ui/LayoutGroups.h"
 #include "platform/ui/Layout.h"
 
+#include <algorithm>
+
 namespace sahm {
 
 namespace {
