@@ -120,7 +120,11 @@ InputField& inputField(GameObject& parent, const std::string& name, const std::s
 
 GameObject& spinner(GameObject& parent, Vec2 position) {
     GameObject& object = child(parent, "Spinner", position, {120, 120});
-    image(object, "ui/spinner", sand).raycastTarget = false;
+    // A ring with a gap, so the turn shows (a plain square would only wobble).
+    Image& turning = object.AddComponent<Image>();
+    turning.sprite = pictures::spinner();
+    turning.color = sand;
+    turning.raycastTarget = false;
     object.AddComponent<rota>();
     return object;
 }
@@ -266,6 +270,13 @@ void buildAccountScreen(Scene& scene) {
     manager.Signin_Panel = login;
     text(login, "Title", shape("سهم"), {0, 700}, {700, 220}, 170, sand);
     text(login, "Subtitle", shape("الكلمات المسهمة"), {0, 560}, {800, 80}, 50, sand);
+    // A slate disc under the picture: the disconnected view tints the drawn
+    // player black, which would vanish into the dark background without it.
+    GameObject& backing = child(login, "User_Logo_Backing", {0, 330}, {296, 296});
+    Image& backingImage = backing.AddComponent<Image>();
+    backingImage.sprite = pictures::disc();
+    backingImage.color = Color{0.42f, 0.48f, 0.56f, 1};
+    backingImage.raycastTarget = false;
     GameObject& logo = child(login, "User_Logo", {0, 330}, {300, 300});
     Image& logoImage = logo.AddComponent<Image>();
     logoImage.sprite = manager.DisConnected_Sprite;
