@@ -558,30 +558,38 @@ struct Loader {
     }
 
     // Puts object children in key order, keeping the last of repeated keys.
-    // Nodes are moved bit for bit, so borrowed strings stay borrowed.
-    static void sortPacked(Node::Children& c) {
+    // Nodes are moved bit for bit, so borrowed strings stay borrowed; the
+    // order is worked out in buffers kept for the whole load, and the parent
+    // keeps its own arrays (they only shrink).
+    std::vector<uint32_t> rank;
+    std::vector<Node> sortedNodes;
+    std::string sortedKeys;
+    std::vector<uint32_t> sortedEnds;
+
+    void sortPacked(Node::Children& c) {
         KeyOrder order;
         size_t count = c.nodes.size();
         bool sorted = true;
         for (size_t i = 1; i < count && sorted; ++i) sorted = order(c.key(i - 1), c.key(i));
         if (sorted) return;
-        std::vector<uint32_t> rank(count);
+        rank.resize(count);
         for (uint32_t i = 0; i < count; ++i) rank[i] = i;
         std::stable_sort(rank.begin(), rank.end(), [&](uint32_t x, uint32_t y) { return order(c.key(x), c.key(y)); });
-        Node::Children out;
-        out.nodes.resize(count);
-        out.ends.reserve(count);
-        out.keys.reserve(c.keys.size());
+        if (sortedNodes.size() < count) sortedNodes.resize(count);
+        sortedKeys.clear();
+        sortedEnds.clear();
         size_t kept = 0;
         for (size_t i = 0; i < count; ++i) {
             std::string_view key = c.key(rank[i]);
             if (i + 1 < count && c.key(rank[i + 1]) == key) continue;  // a later one of the same key follows
-            out.keys += key;
-            out.ends.push_back(static_cast<uint32_t>(out.keys.size()));
-            NodeBuilder::relocate(out.nodes[kept++], c.nodes[rank[i]]);
+            sortedKeys += key;
+            sortedEnds.push_back(static_cast<uint32_t>(sortedKeys.size()));
+            NodeBuilder::relocate(sortedNodes[kept++], c.nodes[rank[i]]);
         }
-        out.nodes.resize(kept);
-        c = std::move(out);
+        for (size_t i = 0; i < kept; ++i) NodeBuilder::relocate(c.nodes[i], sortedNodes[i]);
+        c.nodes.resize(kept);
+        c.keys.assign(sortedKeys);
+        c.ends.assign(sortedEnds.begin(), sortedEnds.end());
     }
 
     bool build(simdjson::dom::element element, size_t depthLeft, Node& out) {
