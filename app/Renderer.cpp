@@ -366,7 +366,7 @@ std::optional<Renderer::TextInk> Renderer::inkOf(GameObject& object, const Text&
     const Rect& q = placed->quad;
     const float sx = q.width / float(made.width), sy = q.height / float(made.height);
     return TextInk{{q.x + ink.x * sx, q.y + q.height - (ink.y + ink.h) * sy, ink.w * sx, ink.h * sy},
-                   !made.linesDropped && !made.tooWide};
+                   !made.linesDropped && !made.tooWide, made.pixelSize * sy * letterbox_.scale()};
 }
 
 std::optional<Renderer::PlacedText> Renderer::placeText(GameObject& object, const Text& text) {
@@ -390,10 +390,11 @@ std::optional<Renderer::PlacedText> Renderer::placeText(GameObject& object, cons
     key.lineSpacingPermille = static_cast<int>(std::lround(std::max(0.0f, text.lineSpacing) * 1000));
     key.align = lineAlignOf(text.alignment);
     if (text.bestFit) {
-        // The smallest size is meant as drawn, after every scale above the text.
+        // The smallest size is meant as drawn, after every scale above the text;
+        // rounded up, so a floor in window pixels is never missed by a fraction.
         const float drawnPerTexel = std::max(scaleX, scaleY) / step;
-        key.minPixelSize = std::clamp(static_cast<int>(std::lround(text.bestFitMinSize * pixels / drawnPerTexel)), 1,
-                                      key.pixelSize);
+        const float smallest = std::max(text.bestFitMinSize * pixels, text.bestFitMinPixels) / drawnPerTexel;
+        key.minPixelSize = std::clamp(static_cast<int>(std::ceil(smallest - 1e-3f)), 1, key.pixelSize);
         key.maxLines = std::max(0, text.maxLines);
     }
 
@@ -419,6 +420,7 @@ std::optional<Renderer::PlacedText> Renderer::placeText(GameObject& object, cons
 
 Renderer::TextTexture Renderer::makeTextTexture(const TextKey& key) {
     TextTexture made;
+    made.pixelSize = key.pixelSize;
     TextFonts chosen = textFonts(key.fontFile, key.pixelSize, key.bold);
     if (!chosen.primary) return made;
     LaidOutText laidOut = layOut(chosen, key);
@@ -438,6 +440,7 @@ Renderer::TextTexture Renderer::makeTextTexture(const TextKey& key) {
         if (const TextFonts best = textFonts(key.fontFile, bestSize, key.bold); best.primary) {
             chosen = best;
             laidOut = layOut(best, key);
+            made.pixelSize = bestSize;
         }
         const size_t before = laidOut.lines.size();
         keepLines(laidOut, key, chosen);

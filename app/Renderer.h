@@ -63,6 +63,7 @@ public:
     struct TextInk {
         Rect box;
         bool whole = true;
+        float pixelSize = 0;  // the font size it is drawn at, in window pixels
     };
     std::optional<TextInk> inkOf(GameObject& object, const Text& text);
     size_t cachedTextTextures() const { return texts_.size(); }
@@ -95,6 +96,7 @@ private:
         SDL_Rect inkPixels{0, 0, 0, 0};  // the pixels holding ink
         bool linesDropped = false;        // best fit could not hold them all
         bool tooWide = false;             // a word wider than the room, narrowed when drawn
+        int pixelSize = 0;                // the font size laid out, best fit's choice
     };
     // A text's texture and the canvas rectangle it is drawn over.
     struct PlacedText {

@@ -63,7 +63,7 @@ void addQuestion(GameObject& object, bool withSeparator) {
     // that clues do not carry, so the lines sit closer than the font says.
     text.fontSize = 44;
     text.bestFit = true;
-    text.bestFitMinSize = kSmallestClueSize;
+    text.bestFitMinPixels = kSmallestCluePixels;
     text.maxLines = 3;
     text.lineSpacing = 0.62f;
     text.color = Color::white();

@@ -47,6 +47,10 @@ public:
     // Best fit goes no smaller than this, in canvas units as drawn (after every
     // scale above the text); 0 = as small as it takes.
     float bestFitMinSize = 0;
+    // And no smaller than this many window pixels, whatever the window's size:
+    // a canvas shrunk into a small or wide window cannot take the text below
+    // what can be read. The larger of the two floors holds; 0 = none.
+    float bestFitMinPixels = 0;
     // Best fit wraps onto at most this many lines (an ellipsis ends the last
     // when even the smallest size needs more); 0 = any number.
     int maxLines = 0;

@@ -5,11 +5,13 @@
 #include "flow/GameSceneFixture.h"
 #include "platform/shaper/Shaper.h"
 #include "records/Catalogue.h"
+#include "scenes/CellTemplates.h"
 
 #include <SDL_ttf.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -78,9 +80,10 @@ Rect shareOf(const GameObject& clue) {
 
 // Best fit fills the rectangle it is given; what is drawn must then stay inside
 // the clue's share of its cell, clear of the cell's rounded edges and of the
-// line between stacked clues, for every clue of every shipped grid, at the
-// phone's window and at a desktop's. With SAHM_CLUE_LIST set to a file, the
-// clues that cannot be drawn whole in their cell are written there.
+// line between stacked clues, and no smaller than the floor in window pixels,
+// for every clue of every shipped grid, at the phone's window and at a
+// desktop's (whose canvas is scaled down further). With SAHM_CLUE_LIST set to
+// a file, the clues that cannot be drawn whole in their cell are written there.
 TEST_F(ClueFit, every_clue_of_every_shipped_grid_is_drawn_inside_its_cell_in_both_windows) {
     std::vector<std::vector<std::string>> origin;
     const ChabakaData grids = shippedGrids(origin);
@@ -88,6 +91,11 @@ TEST_F(ClueFit, every_clue_of_every_shipped_grid_is_drawn_inside_its_cell_in_bot
     demarage->Menu1->SetActive(false);
     demarage->GrandChabakaPanel->SetActive(true);
     std::ostringstream cutShort;
+    cutShort << "# Clues that cannot be drawn whole in their cell at the smallest clue size ("
+             << kSmallestCluePixels
+             << " window pixels, at every window size), Noto Naskh Arabic, up to three lines; each is drawn at that "
+                "size, cut short, and shows in full over the answer when selected. Each line starts with the "
+                "window it is for. Written by test_app ClueFit with SAHM_CLUE_LIST=FILE.\n";
 
     for (const Window window : {Window{540, 960}, Window{1280, 720}}) {
         const std::string size = std::to_string(window.width) + "x" + std::to_string(window.height);
@@ -98,8 +106,9 @@ TEST_F(ClueFit, every_clue_of_every_shipped_grid_is_drawn_inside_its_cell_in_bot
         screen.draw(*engine);
         // One window pixel of clear ground: ink that reaches the edge reads as cut.
         const float pixel = 1 / screen.renderer().letterbox().scale();
-        int clues = 0, outside = 0, notWhole = 0;
-        std::ostringstream report;
+        int clues = 0, outside = 0, notWhole = 0, tooSmall = 0;
+        float smallest = 1e9f;
+        std::ostringstream report, small, lines;
         for (size_t level = 0; level < grids.level.size(); ++level)
             for (size_t number = 0; number < grids.level[level].chabaka.size(); ++number) {
                 const Chabaka& grid = grids.level[level].chabaka[number];
@@ -119,9 +128,13 @@ TEST_F(ClueFit, every_clue_of_every_shipped_grid_is_drawn_inside_its_cell_in_bot
                     for (const Separator* line : object.parent()->GetComponentsInChildren<Separator>())
                         if (const Image* image = line->image.get(); clear && image)
                             clear = !overlaps(ink->box, inset(image->gameObject().transform.worldRect, -pixel));
+                    if (ink) smallest = std::min(smallest, ink->pixelSize);
+                    if (ink && ink->pixelSize < kSmallestCluePixels - 1e-3f && ++tooSmall <= 10)
+                        small << "\n  " << origin[level][number] << " " << object.name << " at "
+                              << ink->pixelSize << " px: " << question->Question_Her;
                     if (ink && !ink->whole) {
                         ++notWhole;
-                        cutShort << size << " " << origin[level][number] << " (" << grid.HorizontalCareaux
+                        lines << size << " " << origin[level][number] << " (" << grid.HorizontalCareaux
                                  << "x" << grid.VerticalCareaux << ") question " << question->QuestionNumber << ": "
                                  << question->Question_Her << "\n";
                     }
@@ -141,6 +154,9 @@ TEST_F(ClueFit, every_clue_of_every_shipped_grid_is_drawn_inside_its_cell_in_bot
                 if (number % 50 == 49) screen.draw(*engine);
             }
         EXPECT_GT(clues, 16000);
+        EXPECT_EQ(tooSmall, 0) << tooSmall << " clues drawn below " << kSmallestCluePixels << " px:" << small.str();
+        EXPECT_GE(smallest, kSmallestCluePixels - 1e-3f);
+        cutShort << "# " << size << " window: " << notWhole << " of " << clues << " clues\n" << lines.str();
         EXPECT_EQ(outside, 0) << outside << " of " << clues << " clues draw ink outside their room:" << report.str();
         // Nearly every clue fits whole; the few that cannot show in full when selected.
         EXPECT_LT(notWhole, clues / 20);
