@@ -277,6 +277,7 @@ BoardPart buildBoardPart(GameObject& parent, Demarage& demarage) {
     clueText.fontSize = 34;
     clueText.bestFit = true;
     clueText.bestFitMinSize = kSmallestClueSize;
+    clueText.bestFitMinPixels = kSmallestCluePixels;
     clueText.maxLines = 2;
     clueText.lineSpacing = 0.62f;
     clueText.color = kQuestionTextColor;

@@ -479,6 +479,7 @@ void buildOnlineMenu(Demarage& demarage) {
     Text& lastText = addText(last, "", 36, Color::white());
     lastText.bestFit = true;
     lastText.bestFitMinSize = kSmallestClueSize;
+    lastText.bestFitMinPixels = kSmallestCluePixels;
     lastText.maxLines = 2;
     lastText.lineSpacing = 0.8f;
     demarage.Last_Chat = Ref<Text>(lastText);
