@@ -118,7 +118,8 @@ public:
     // The progress save is asked for after every check; the ones asked for
     // within one frame are written once, at the end of that frame.
     void SaveDataSavedInGame();
-    // Writes an asked-for progress save now (leaving the game, tearing down).
+    // Writes an asked-for progress save now and returns once it is on disk,
+    // with any save still being written (leaving the game, tearing down).
     void FlushDataSaved();
     void SaveChabakaToGame();
     void Load_Rooms_Played();
@@ -160,10 +161,9 @@ private:
     std::vector<std::vector<SavedGridText>> savedGridTexts_;
     std::string progressText();
     Task flushAtEndOfFrame();
+    void handProgressToWriter();
     bool progressSaveAsked_ = false;
     bool progressFlushStarted_ = false;
-    // The bytes last written, so a save that would write them again is skipped.
-    std::string lastSavedProgress_;
 };
 
 }  // namespace sahm

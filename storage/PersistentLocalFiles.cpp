@@ -59,21 +59,21 @@ void Persistent::SaveDataSavedInGame() {
 Task Persistent::flushAtEndOfFrame() {
     co_await EndOfFrame{};
     progressFlushStarted_ = false;
-    FlushDataSaved();
+    handProgressToWriter();
+}
+
+// The frame does not wait for the disk: the writer thread writes the bytes
+// durably while the next frames run, and a newer save asked for meanwhile
+// replaces them before they are written. A crash loses at most that write.
+void Persistent::handProgressToWriter() {
+    if (!progressSaveAsked_) return;
+    progressSaveAsked_ = false;
+    files::writeInBackground(savedDataPath, progressText(), "DataSaved saved in game");
 }
 
 void Persistent::FlushDataSaved() {
-    if (!progressSaveAsked_) return;
-    progressSaveAsked_ = false;
-    std::string text = progressText();
-    if (text == lastSavedProgress_ && files::exists(savedDataPath)) {
-        Log::info("DataSaved saved in game");
-        return;
-    }
-    if (files::atomicWrite(savedDataPath, text)) {
-        lastSavedProgress_ = std::move(text);
-        Log::info("DataSaved saved in game");
-    }
+    handProgressToWriter();
+    if (!savedDataPath.empty()) files::waitForWrites(savedDataPath);
 }
 
 void Persistent::SaveChabakaToGame() {
