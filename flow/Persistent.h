@@ -152,13 +152,10 @@ private:
     std::string path_Hystoric;
 
     // The progress file is rewritten after every check; most grids have not
-    // changed since the last save, so each grid's text is kept with the record
-    // it was made from and made again only when the record differs.
-    struct SavedGridText {
-        ChabakaInfo record;
-        std::string json;
-    };
-    std::vector<std::vector<SavedGridText>> savedGridTexts_;
+    // changed since the last save, so each grid's text is kept and made again
+    // only when the record no longer reads as that text.
+    std::vector<std::vector<std::string>> savedGridTexts_;
+    size_t lastProgressSize_ = 0;
     std::string progressText();
     Task flushAtEndOfFrame();
     void handProgressToWriter();
