@@ -152,6 +152,16 @@ BENCHMARK_CAPTURE(BM_OpenGrid, blank_progress_until_on_disk, smallProgress, true
 BENCHMARK_CAPTURE(BM_OpenGrid, full_progress, fullProgress, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_OpenGrid, full_progress_until_on_disk, fullProgress, true)->Unit(benchmark::kMicrosecond);
 
+// An ordinary frame of the same scene with the board open: the opening above
+// spans two of them.
+void BM_FrameWithBoard(benchmark::State& bench) {
+    Game game(smallProgress());
+    game.open();
+    files::waitForWrites();
+    for (auto _ : bench) game.engine->step(1.0 / 60);
+}
+BENCHMARK(BM_FrameWithBoard)->Unit(benchmark::kMicrosecond);
+
 // The last letter of a nine-letter answer: writing the cells, the check of all
 // twelve questions, the capture and the save of the whole progress file. Sounds
 // are off so the press applies at once; with them on the same work runs in the
