@@ -37,21 +37,29 @@ ScrollRect* InputRouter::scrollViewAt(Vec2 point) const {
     return nullptr;
 }
 
+Slider* InputRouter::sliderAt(Vec2 point) const {
+    auto* slider = dynamic_cast<Slider*>(ui::handlerAt(engine_, point));
+    return slider && slider->acceptsPointer() ? slider : nullptr;
+}
+
 void InputRouter::pointerDown(Vec2 point) {
     pressed_ = true;
     dragging_ = false;
     pressPoint_ = lastPoint_ = point;
     scrolled_ = nullptr;
+    slid_ = nullptr;
 }
 
 void InputRouter::pointerMove(Vec2 point) {
     if (!pressed_) return;
     if (!dragging_ && distance(point, pressPoint_) > kDragDistance) {
         dragging_ = true;
-        scrolled_ = scrollViewAt(pressPoint_);
+        slid_ = sliderAt(pressPoint_);
+        scrolled_ = slid_ ? nullptr : scrollViewAt(pressPoint_);
         lastPoint_ = pressPoint_;
     }
     if (dragging_) {
+        if (Slider* slider = slid_.get()) slider->OnDrag({point});
         if (ScrollRect* scroll = scrolled_.get()) scroll->scrollBy({point.x - lastPoint_.x, point.y - lastPoint_.y});
         lastPoint_ = point;
     }
@@ -75,6 +83,7 @@ void InputRouter::cancelPointer() {
     pressed_ = false;
     dragging_ = false;
     scrolled_ = nullptr;
+    slid_ = nullptr;
 }
 
 void InputRouter::fingerDown(std::int64_t id, Vec2 point) {

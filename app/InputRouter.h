@@ -12,6 +12,7 @@ namespace sahm {
 class Engine;
 class InputField;
 class ScrollRect;
+class Slider;
 }  // namespace sahm
 
 namespace sahm::app {
@@ -22,6 +23,7 @@ enum class Key { Backspace, Delete, Escape, Return, ZoomIn, ZoomOut, NextQuestio
 // Knows nothing of SDL: the platform layer turns its events into these calls.
 //   - A press and release without dragging is a tap, through the shared hit test.
 //   - A drag that starts on a scroll view scrolls it; it never taps.
+//   - A drag that starts on a slider moves its value with the pointer.
 //   - Fingers are handed to the engine each frame (two of them make the board's
 //     pinch); the first finger alone also works as the pointer.
 //   - The wheel and the zoom keys pinch with two virtual fingers.
@@ -67,6 +69,7 @@ private:
 
     InputField* focusedField() const;
     ScrollRect* scrollViewAt(Vec2 point) const;
+    Slider* sliderAt(Vec2 point) const;
     void cancelPointer();
 
     Engine& engine_;
@@ -74,6 +77,7 @@ private:
     bool dragging_ = false;
     Vec2 pressPoint_, lastPoint_;
     Ref<ScrollRect> scrolled_;
+    Ref<Slider> slid_;
 
     std::vector<Finger> fingers_;
     bool fingerIsPointer_ = false;

@@ -87,13 +87,18 @@ void SDLCALL MixerOutput::fill(void* self, Uint8* stream, int length) {
 void MixerOutput::mixInto(std::int16_t* out, size_t count) {
     // SDL's device lock is recursive: the audio thread already holds it here.
     SDL_LockAudioDevice(device_);
+    const int master = master_.load(std::memory_order_relaxed);
     for (size_t i = 0; i < count; ++i) {
         int sum = 0;
         for (Voice& voice : voices_)
             if (voice.busy()) sum += voice.samples[voice.position++] * voice.volume / 256;
-        out[i] = static_cast<std::int16_t>(std::clamp(sum, -32768, 32767));
+        out[i] = static_cast<std::int16_t>(std::clamp(sum * master / 256, -32768, 32767));
     }
     SDL_UnlockAudioDevice(device_);
+}
+
+void MixerOutput::setMasterVolume(float volume) {
+    master_.store(static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * 256)), std::memory_order_relaxed);
 }
 
 void MixerOutput::play(const AudioClip& clip, float volume) {

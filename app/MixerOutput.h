@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -29,6 +30,9 @@ public:
     // oldest sound gives way.
     void play(const AudioClip& clip, float volume);
 
+    // The level of the whole mix, 0..1; what is playing follows at once.
+    void setMasterVolume(float volume);
+
     // Mixes the next `count` 16-bit stereo samples of every voice into `out`
     // (what the device is handed; any thread).
     void mixInto(std::int16_t* out, size_t count);
@@ -52,6 +56,8 @@ private:
     int frequency_;
     std::vector<Voice> voices_;
     std::uint64_t played_ = 0;
+    // Read by the audio thread for every buffer.
+    std::atomic<int> master_{256};  // of 256
 };
 
 }  // namespace sahm::app

@@ -86,7 +86,8 @@ std::string usage() {
            "  --screenshot FILE     save a PNG of the first drawn frame (F12 saves another)\n"
            "  --script FILE         play the input in FILE: tap X Y, tapname PATH, key TEXT,\n"
            "                        press KEY, wait SECONDS, screenshot FILE, quit\n"
-           "  --scene NAME          the scene to start in (default Persistent)\n"
+           "  --scene NAME          the scene to start in: Persistent (the default, the\n"
+           "                        account screen), Game, or \"Main Menu\" (the title screen)\n"
            "  --frames N            quit after N frames\n"
            "  --help                show this text\n"
            "  key=value             set one setting (\"links.store=https://...\")\n";

@@ -48,8 +48,40 @@ void SdlHost::doPlay(const AudioClip& clip, float volume) {
         // One try: a machine without a sound device says so once in the log.
         audioAllowed_ = false;
         audio_ = MixerOutput::open();
+        if (audio_) audio_->setMasterVolume(masterVolume());
     }
     if (audio_) audio_->play(clip, volume);
+}
+
+void SdlHost::doSetMasterVolume(float volume) {
+    if (audio_) audio_->setMasterVolume(volume);
+}
+
+void SdlHost::doVibrate(int milliseconds) {
+    if (!hapticLooked_) {
+        hapticLooked_ = true;
+        if (SDL_InitSubSystem(SDL_INIT_HAPTIC) != 0) {
+            Log::info(std::string("vibration: no haptic support (") + SDL_GetError() + "); buzzes are skipped");
+            return;
+        }
+        if (SDL_NumHaptics() > 0) haptic_ = SDL_HapticOpen(0);
+        if (haptic_ && SDL_HapticRumbleInit(haptic_) != 0) {
+            SDL_HapticClose(haptic_);
+            haptic_ = nullptr;
+        }
+        if (!haptic_) {
+            Log::info("vibration: no rumble device; buzzes are skipped");
+            SDL_QuitSubSystem(SDL_INIT_HAPTIC);
+            return;
+        }
+    }
+    if (haptic_) SDL_HapticRumblePlay(haptic_, 0.6f, static_cast<Uint32>(milliseconds));
+}
+
+SdlHost::~SdlHost() {
+    if (!haptic_) return;
+    SDL_HapticClose(haptic_);
+    SDL_QuitSubSystem(SDL_INIT_HAPTIC);
 }
 
 bool SdlHost::doCaptureScreen(const std::string& path, int superSize) {

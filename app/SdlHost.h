@@ -18,6 +18,9 @@ public:
 
     // `quit` ends the frame loop; it may be called from any thread.
     explicit SdlHost(std::function<void()> quit) : quit_(std::move(quit)) {}
+    ~SdlHost() override;
+    SdlHost(const SdlHost&) = delete;
+    SdlHost& operator=(const SdlHost&) = delete;
 
     // The window whose focus the game follows.
     void setWindow(SDL_Window* window);
@@ -40,6 +43,8 @@ protected:
     void doQuit() override { quit_(); }
     bool doOpenLink(const std::string& url) override;
     void doPlay(const AudioClip& clip, float volume) override;
+    void doSetMasterVolume(float volume) override;
+    void doVibrate(int milliseconds) override;
     bool doCaptureScreen(const std::string& path, int superSize) override;
     bool doDeviceConnected() override;
     bool doSetClipboardText(const std::string& text) override;
@@ -50,6 +55,9 @@ private:
     SDL_Window* window_ = nullptr;
     std::shared_ptr<MixerOutput> audio_;
     bool audioAllowed_ = false;
+    // The rumble device, looked for with the first buzz; most desktops have none.
+    SDL_Haptic* haptic_ = nullptr;
+    bool hapticLooked_ = false;
     Capture capture_;
     bool focused_ = true;
     // The interfaces are asked at most once a second: the hint button asks every frame.

@@ -2,8 +2,6 @@
 
 #include "extras/ResultPanelTweens.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Log.h"
-#include "platform/host/Host.h"
 #include "platform/tween/Tween.h"
 
 namespace sahm {
@@ -56,15 +54,6 @@ void TweenGame::NoButton() {
     scaleTo(quitBtn, 1, 0.7, Ease::OutCirc);
 }
 
-void TweenGame::LoadMainMenu() {
-    // This game keeps its main menu inside the game scene and has no scene of
-    // that name: there, "yes" to leaving means leaving the game.
-    if (engine().scenes.has("Main Menu")) {
-        engine().scenes.LoadScene("Main Menu");
-        return;
-    }
-    Log::info("Game Quit");
-    host().quit();
-}
+void TweenGame::LoadMainMenu() { engine().scenes.LoadScene("Main Menu"); }
 
 }  // namespace sahm

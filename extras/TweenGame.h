@@ -23,7 +23,7 @@ public:
     void NoButton();
 
     void PanelEnable();
-    // Loads the scene "Main Menu", or quits where there is no such scene.
+    // Leaves for the title screen, whose own quit ends the game.
     void LoadMainMenu();
 };
 

@@ -277,10 +277,10 @@ void buildMainMenu(GameObject& root, Demarage& demarage, FlowPanels& out) {
 
     // The menu pops in when the scene opens: the list of modes behind, the
     // levels button, then the row of small controls (sound and the rest: this
-    // menu's options). Only the opening is used: the menu lives in the game
-    // scene, so its buttons open panels rather than load a scene, and the quit
-    // control pops in with its own confirmation. There is no options page,
-    // volume slider or vibration toggle to animate.
+    // menu's options). Only the opening is used: this menu's buttons open
+    // panels of the game scene rather than load a scene, and the quit control
+    // pops in with its own confirmation, whose yes leads to the title screen
+    // ("Main Menu"), where play, the options page and quit are bound.
     // Its own object, woken only once its fields are wired.
     GameObject& openingObject = menu.addChild("TweenMainMenu");
     openingObject.SetActive(false);

@@ -5,7 +5,7 @@ namespace sahm {
 
 class Engine;
 
-// Registers the builder of every scene of the game ("Persistent", "Game") with
+// Registers the builder of every scene of the game ("Persistent", "Game", "Main Menu") with
 // engine.scenes; the front-end then loads the start scene by name.
 void registerScenes(Engine& engine);
 

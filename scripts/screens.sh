@@ -103,6 +103,21 @@ tour() {  # $1 = size name, $2 = width, $3 = height
         echo "tapname Game/Menu1/Modes/Random"
         echo "wait 2.5"
         shot random
+        # Leaving the game asks first; yes leads to the title screen.
+        echo "press Escape"
+        echo "wait 0.5"
+        echo "press Escape"
+        echo "wait 0.5"
+        echo "press Escape"
+        echo "wait 6.5"
+        echo "tapname Game/Menu1/Links/Quit"
+        echo "wait 1"
+        echo "tapname Game/Menu1/QuitConfirm/Yes"
+        echo "wait 2.5"
+        shot title
+        echo "tapname Main Menu/BackPanel/playObjects/OptionsButton"
+        echo "wait 1.8"
+        shot options
         echo "quit"
     } > "$work/modes.script"
     for part in board modes; do

@@ -7,8 +7,14 @@
 #include "flow/Demarage.h"
 #include "flow/Persistent.h"
 #include "platform/engine/Engine.h"
+#include "platform/ui/Media.h"
 
 namespace sahm {
+
+namespace {
+// Short enough to tell a slip from a notification.
+constexpr int kWrongAnswerBuzzMilliseconds = 120;
+}  // namespace
 
 void InstintiateCareaux::CalculeTotaleQuestionsCorrect() {
     // In question order: a cell shared by two questions keeps the later verdict.
@@ -86,6 +92,8 @@ void InstintiateCareaux::SoundCorrect() {
 
 void InstintiateCareaux::SoundWrange() {
     if (AudioSource* s = source.get()) s->PlayOneShot(Wrange);
+    // A phone also buzzes at a wrong answer, when the player lets it.
+    vibrate(engine(), kWrongAnswerBuzzMilliseconds);
 }
 
 }  // namespace sahm

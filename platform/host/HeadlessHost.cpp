@@ -31,8 +31,14 @@ bool HeadlessHost::doOpenLink(const std::string& url) {
     return true;
 }
 
-void HeadlessHost::doPlay(const AudioClip& clip, float) {
-    if (keepRecords_) sounds_.push_back(clip.name);
+void HeadlessHost::doPlay(const AudioClip& clip, float volume) {
+    if (!keepRecords_) return;
+    sounds_.push_back(clip.name);
+    volumes_.push_back(volume * masterVolume());
+}
+
+void HeadlessHost::doVibrate(int milliseconds) {
+    if (keepRecords_) vibrations_.push_back(milliseconds);
 }
 
 bool HeadlessHost::doCaptureScreen(const std::string& path, int superSize) {

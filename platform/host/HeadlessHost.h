@@ -24,6 +24,10 @@ public:
     std::string clipboardText() const { return clipboard_; }
     // Each capture asked for: the path and the size factor.
     std::vector<std::pair<std::string, int>> captures() const { return captures_; }
+    // Each buzz asked for, in milliseconds.
+    std::vector<int> vibrations() const { return vibrations_; }
+    // Each sound as the output would play it: its volume times the master volume.
+    std::vector<float> volumesPlayed() const { return volumes_; }
 
     // The answers it gives. A capture writes nothing; answering true plays a
     // front-end that wrote the file.
@@ -38,6 +42,8 @@ protected:
     void doQuit() override;
     bool doOpenLink(const std::string& url) override;
     void doPlay(const AudioClip& clip, float volume) override;
+    void doSetMasterVolume(float) override {}
+    void doVibrate(int milliseconds) override;
     bool doCaptureScreen(const std::string& path, int superSize) override;
     bool doDeviceConnected() override { return connected; }
     bool doSetClipboardText(const std::string& text) override;
@@ -50,6 +56,8 @@ private:
     int quits_ = 0;
     std::vector<std::string> links_;
     std::vector<std::string> sounds_;
+    std::vector<float> volumes_;
+    std::vector<int> vibrations_;
     std::string clipboard_;
     std::vector<std::pair<std::string, int>> captures_;
     bool focused_ = true;

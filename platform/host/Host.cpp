@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace sahm {
 
@@ -41,6 +42,20 @@ bool Host::openLink(const std::string& url) {
 }
 
 void Host::play(const AudioClip& clip, float volume) { doPlay(clip, std::clamp(volume, 0.0f, 1.0f)); }
+
+void Host::setMasterVolume(float volume) {
+    if (std::isnan(volume)) return;
+    volume = std::clamp(volume, 0.0f, 1.0f);
+    if (volume == masterVolume_) return;
+    masterVolume_ = volume;
+    doSetMasterVolume(volume);
+}
+
+void Host::vibrate(int milliseconds) {
+    // Longer than a second is a buzz no game needs: a slip of the caller's.
+    if (milliseconds <= 0) return;
+    doVibrate(std::min(milliseconds, 1000));
+}
 
 bool Host::captureScreen(const std::string& path, int superSize) {
     return doCaptureScreen(path, std::max(1, superSize));

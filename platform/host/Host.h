@@ -27,8 +27,18 @@ public:
     // log, when refused or when no browser could be started. Any thread.
     bool openLink(const std::string& url);
 
-    // Plays a clip now at a volume of 0..1. Frame thread.
+    // Plays a clip now at a volume of 0..1, under the master volume. Frame thread.
     void play(const AudioClip& clip, float volume);
+
+    // The level of every sound, 0..1 (clamped), over each clip's own volume;
+    // sounds already playing follow it, so a dragged slider is heard at once.
+    // Frame thread.
+    void setMasterVolume(float volume);
+    float masterVolume() const { return masterVolume_; }
+
+    // Buzzes the device for this long, as a phone does for a wrong answer;
+    // nothing where there is no such device. Frame thread.
+    void vibrate(int milliseconds);
 
     // Draws the objects as they stand, `superSize` times the window's pixels
     // each way, into a PNG at `path`. The file is complete when this returns
@@ -59,6 +69,8 @@ protected:
     virtual void doQuit() = 0;
     virtual bool doOpenLink(const std::string& url) = 0;
     virtual void doPlay(const AudioClip& clip, float volume) = 0;
+    virtual void doSetMasterVolume(float volume) = 0;
+    virtual void doVibrate(int milliseconds) = 0;
     virtual bool doCaptureScreen(const std::string& path, int superSize) = 0;
     virtual bool doDeviceConnected() = 0;
     virtual bool doSetClipboardText(const std::string& text) = 0;
@@ -71,6 +83,7 @@ private:
     };
     std::vector<Listener> focusListeners_;
     int nextListener_ = 1;
+    float masterVolume_ = 1;
 };
 
 // The host the game talks to: the one installed, or a headless host of the

@@ -14,6 +14,7 @@ void Button::OnPointerClick(const PointerEvent&) {
 void Toggle::setIsOnWithoutNotify(bool on) {
     isOn_ = on;
     if (Graphic* mark = graphic.get()) mark->setEnabled(on);
+    if (Graphic* mark = offGraphic.get()) mark->setEnabled(!on);
 }
 
 void Toggle::setIsOn(bool on) {
@@ -88,7 +89,9 @@ void Slider::setValue(float value) {
     if (value_ != before) onValueChanged.Invoke(value_);
 }
 
-void Slider::OnPointerClick(const PointerEvent& event) {
+void Slider::OnPointerClick(const PointerEvent& event) { OnDrag(event); }
+
+void Slider::OnDrag(const PointerEvent& event) {
     if (!acceptsPointer()) return;
     const Rect& r = gameObject().transform.worldRect;
     if (r.width <= 0) return;

@@ -46,7 +46,8 @@ public:
 class Toggle : public Selectable<Toggle> {
 public:
     Event<bool> onValueChanged;
-    Ref<Graphic> graphic;  // the check mark, shown while on
+    Ref<Graphic> graphic;     // the check mark, shown while on
+    Ref<Graphic> offGraphic;  // may be none: what shows while off (a switch's knob on its off side)
 
     bool isOn() const { return isOn_; }
     // Notifies the listeners when the value changes.
@@ -87,14 +88,17 @@ public:
     float minValue = 0;
     float maxValue = 1;
     bool wholeNumbers = false;
-    ObjectRef fillRect;  // stretched to the value by layout
+    ObjectRef fillRect;    // stretched to the value by layout
+    ObjectRef handleRect;  // may be none: put at the value along the slider by layout
 
     float value() const { return value_; }
     float normalizedValue() const;
     void setValue(float value);  // clamped (and rounded when whole numbers), notifies on change
     void setValueWithoutNotify(float value);
-    // A tap sets the value from where it landed along the slider.
+    // A tap sets the value from where it landed along the slider; a press
+    // dragged across it (the front-end's pointer) moves the value with it.
     void OnPointerClick(const PointerEvent& event) override;
+    void OnDrag(const PointerEvent& event);
 
 private:
     float clampValue(float value) const;

@@ -53,11 +53,14 @@ struct LayoutPass {
         if (auto* group = object.GetComponent<LayoutGroup>(); group && group->isActiveAndEnabled())
             group->arrange(object, self.size);
         // A slider's fill spans its value's share of the slider, from the left.
-        if (auto* slider = object.GetComponent<Slider>())
+        if (auto* slider = object.GetComponent<Slider>()) {
             if (GameObject* fill = slider->fillRect.get()) {
                 fill->transform.anchorMin.x = 0;
                 fill->transform.anchorMax.x = slider->normalizedValue();
             }
+            if (GameObject* handle = slider->handleRect.get())
+                handle->transform.anchorMin.x = handle->transform.anchorMax.x = slider->normalizedValue();
+        }
         if (auto* scroll = object.GetComponent<ScrollRect>(); scroll && scroll->isActiveAndEnabled())
             if (GameObject* content = scroll->content.get()) scrolled[content] = scroll;
 

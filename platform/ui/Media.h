@@ -9,6 +9,19 @@
 
 namespace sahm {
 
+class Engine;
+
+// The player's choices that every sound and buzz obeys, kept as preferences:
+// "Volume", the master volume in hundredths (missing = 100, full), and
+// "Vibration" (1 on, 0 off; missing = on).
+float masterVolume(Engine& engine);
+// Clamped to 0..1, stored, and handed to the host so what plays follows.
+void setMasterVolume(Engine& engine, float volume);
+bool vibrationOn(Engine& engine);
+void setVibrationOn(Engine& engine, bool on);
+// A buzz of the device through the host, only while the player allows it.
+void vibrate(Engine& engine, int milliseconds);
+
 // Plays a named animation of its object while enabled; the game only ever
 // switches it on and off and names the state to show.
 class Animator : public ComponentOf<Animator> {

@@ -68,3 +68,27 @@ TEST(MixerOutput, plays_on_a_device_and_runs_silent_with_one_line_when_there_is_
     else unsetenv("SDL_AUDIODRIVER");
     SDL_Quit();
 }
+
+TEST(MixerOutput, the_master_volume_scales_what_is_already_playing) {
+    const char* before = std::getenv("SDL_AUDIODRIVER");
+    const std::string saved = before ? before : "";
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    {
+        auto output = MixerOutput::open();
+        ASSERT_NE(output, nullptr);
+        const AudioClip clip = steadyClip(22050, 22050, 1000);
+        std::vector<std::int16_t> mixed(64);
+        output->play(clip, 1.0f);
+        output->mixInto(mixed.data(), mixed.size());
+        EXPECT_NEAR(mixed.back(), 1000, 8);
+        output->setMasterVolume(0.25f);
+        output->mixInto(mixed.data(), mixed.size());
+        EXPECT_NEAR(mixed.back(), 250, 4);
+        output->setMasterVolume(0);
+        output->mixInto(mixed.data(), mixed.size());
+        EXPECT_EQ(mixed.back(), 0);
+    }
+    if (before) setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    else unsetenv("SDL_AUDIODRIVER");
+    SDL_Quit();
+}

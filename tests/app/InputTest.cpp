@@ -149,6 +149,43 @@ TEST(InputRouter, a_drag_on_a_scroll_view_scrolls_it_and_taps_nothing) {
     EXPECT_NEAR(s.scroll->normalizedPosition.y, 0.75, 1e-4);
 }
 
+TEST(InputRouter, a_drag_on_a_slider_moves_its_value_with_the_pointer_and_taps_nothing) {
+    Screen s;
+    GameObject& bar = makeBox(*s.canvas, "Volume", {600, 0, 400, 100});
+    bar.AddComponent<Image>();
+    auto& slider = bar.AddComponent<Slider>();
+    ui::layout(s.engine);
+    s.router.pointerDown({700, 50});
+    EXPECT_FLOAT_EQ(slider.value(), 0);  // a press alone is no tap yet
+    s.router.pointerMove({800, 50});
+    EXPECT_NEAR(slider.value(), 0.5, 1e-4);
+    s.router.pointerMove({1400, 90});  // beyond its end, and off it
+    EXPECT_FLOAT_EQ(slider.value(), 1);
+    s.router.pointerUp({650, 300});
+    EXPECT_NEAR(slider.value(), 0.125, 1e-4);
+    s.tapAt({900, 50});
+    EXPECT_NEAR(slider.value(), 0.75, 1e-4);
+    EXPECT_EQ(s.clicks, 0);
+
+    // Switched off, it neither follows a drag nor lets the drag scroll or tap.
+    slider.interactable = false;
+    s.router.pointerDown({700, 50});
+    s.router.pointerMove({900, 50});
+    s.router.pointerUp({900, 50});
+    EXPECT_NEAR(slider.value(), 0.75, 1e-4);
+    EXPECT_EQ(s.clicks, 0);
+
+    // Gone in the middle of a drag (a scene load), it is let go.
+    slider.interactable = true;
+    s.router.pointerDown({700, 50});
+    s.router.pointerMove({800, 50});
+    Destroy(ObjectRef(bar));
+    s.engine.step(0.016);
+    s.router.pointerMove({900, 50});
+    s.router.pointerUp({900, 50});
+    EXPECT_EQ(s.clicks, 0);
+}
+
 TEST(InputRouter, fingers_reach_the_engine_each_frame_and_two_of_them_never_tap) {
     Screen s;
     s.router.fingerDown(7, {100, 50});

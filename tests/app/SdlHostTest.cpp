@@ -86,3 +86,15 @@ TEST(SdlHost, the_sound_device_opens_at_the_first_sound_and_a_missing_one_is_tol
     else unsetenv("SDL_AUDIODRIVER");
     SDL_Quit();
 }
+
+TEST(SdlHost, a_buzz_without_a_rumble_device_is_skipped_with_one_line) {
+    LogCapture log;
+    {
+        SdlHost sdl([] {});
+        for (int i = 0; i < 3; ++i) sdl.vibrate(120);
+    }
+    // A machine with a rumble device plays the buzzes and says nothing.
+    if (log.lines().empty()) GTEST_SKIP() << "this machine has a rumble device";
+    EXPECT_EQ(log.count("vibration: "), 1u);
+    EXPECT_EQ(log.lines().size(), 1u);
+}

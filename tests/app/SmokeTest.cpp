@@ -140,3 +140,29 @@ TEST(GameBinary, a_player_without_internet_reaches_the_first_grid_and_types_on_t
     EXPECT_GT(changed(*selected, *typed), 0.0005) << "the typed letters show";
     EXPECT_GT(changed(*typed, *closed), 0.05) << "Escape closes the keyboard";
 }
+
+TEST(GameBinary, the_title_screen_starts_by_name_and_its_options_are_kept_on_the_disk) {
+    if (!hasDisplay()) GTEST_SKIP() << "no display (scripts/test.sh starts Xvfb when there is none)";
+    test::TempFolder folder;
+    files::atomicWrite(folder.file("run.script"), "wait 1.8\n"
+                                                  "screenshot " + folder.file("title.png") + "\n"
+                                                  "tapname Main Menu/BackPanel/playObjects/OptionsButton\n"
+                                                  "wait 1.6\n"
+                                                  "tapname Main Menu/BackPanel/optionsObjects/vibrToggle/Switch\n"
+                                                  "tapname Main Menu/BackPanel/optionsObjects/volumeSlider/Bar\n"
+                                                  "wait 0.2\n"
+                                                  "screenshot " + folder.file("options.png") + "\n"
+                                                  "quit\n");
+    const int status = runGame("--scene 'Main Menu' --data-dir " + quoted(folder.file("data")) + " --script " +
+                                   quoted(folder.file("run.script")),
+                               folder.file("log.txt"));
+    const std::string log = files::readFile(folder.file("log.txt")).value_or("");
+    ASSERT_EQ(status, 0) << log;
+    const std::string prefs = files::readFile(folder.file("data/prefs.json")).value_or("");
+    EXPECT_NE(prefs.find("\"Volume\": 50"), std::string::npos) << prefs;
+    EXPECT_NE(prefs.find("\"Vibration\": 0"), std::string::npos) << prefs;
+    const test::Screenshot title = test::loadScreenshot(folder.file("title.png"));
+    const test::Screenshot options = test::loadScreenshot(folder.file("options.png"));
+    ASSERT_TRUE(title && options);
+    EXPECT_GT(changed(*title, *options), 0.02) << "the options page replaced the play page";
+}

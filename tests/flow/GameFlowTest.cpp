@@ -265,10 +265,11 @@ TEST_F(GameFlow, links_open_through_the_one_platform_call) {
     ASSERT_TRUE(tap("Game/Menu1/Links/Quit"));
     seconds(1.0);
     ASSERT_TRUE(tap("Game/Menu1/QuitConfirm/Yes"));
-    seconds(1.0);
+    quitFromTheTitleScreen();
     EXPECT_GT(hostHere.quits(), 0);
 
     // The account button goes back to the start scene; the global state stays.
+    launch(test::catalogueOf({5}));
     engine->scenes.registerScene("Persistent", [](Engine& e) { e.create("Account screen"); });
     ASSERT_TRUE(tap("Game/Menu1/Links/Account"));
     frames(1);
@@ -334,7 +335,7 @@ TEST_F(GameFlow, quitting_from_the_menu_asks_first_and_no_keeps_the_game) {
     ASSERT_TRUE(tap("Game/Menu1/Links/Quit"));
     seconds(1.0);
     ASSERT_TRUE(tap("Game/Menu1/QuitConfirm/Yes"));
-    seconds(1.0);
+    quitFromTheTitleScreen();
     EXPECT_EQ(hostHere.quits(), 1);
 }
 

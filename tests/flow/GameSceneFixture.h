@@ -22,6 +22,7 @@
 #include "records/Catalogue.h"
 #include "records/Progress.h"
 #include "scenes/GameFlowScene.h"
+#include "scenes/MainMenuScene.h"
 #include "support/HeadlessGameTest.h"
 #include "support/HouseAds.h"
 #include "support/TempFolder.h"
@@ -122,6 +123,7 @@ protected:
         state->chabakaData = catalogue;
         state->playerData = progress ? *progress : blankProgressFor(catalogue);
         registerGameScene(*engine);
+        registerMainMenuScene(*engine);
         engine->scenes.LoadScene("Game");
         frames(3);
         // The menu pops in; its buttons take taps once they have grown.
@@ -146,6 +148,15 @@ protected:
     }
     bool tap(GameObject& object) { return ui::tapObject(*engine, object); }
     bool tap(const std::string& path) { return tap(find(path)); }
+
+    // Yes on the quit confirmation leads to the title screen; its quit ends the game.
+    void quitFromTheTitleScreen() {
+        seconds(1.0);
+        ASSERT_EQ(engine->scenes.activeSceneName(), "Main Menu");
+        seconds(kMenuOpeningSeconds);
+        ASSERT_TRUE(tap("Main Menu/BackPanel/playObjects/QuitButton"));
+        seconds(0.7);
+    }
 
     bool shown(const ObjectRef& object) { return object && object->activeInHierarchy(); }
     GameObject& stageButton(int grid) { return *demarage->sliders.at(size_t(grid)).get(); }

@@ -4,7 +4,9 @@
 #include "platform/ui/Layout.h"
 #include "platform/ui/LayoutGroups.h"
 #include "platform/ui/Media.h"
+#include "platform/host/HeadlessHost.h"
 #include "support/Boxes.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -261,6 +263,89 @@ TEST(Controls, toggle_flips_and_slider_takes_the_tap_position) {
     EXPECT_FLOAT_EQ(slider.value(), 8);  // 7.5 rounds to 8
     slider.setValue(42);
     EXPECT_FLOAT_EQ(slider.value(), 10);
+}
+
+TEST(Controls, a_switch_shows_a_mark_for_each_state_and_a_slider_puts_its_handle_at_the_value) {
+    Engine engine;
+    GameObject& canvas = makeCanvas(engine);
+    GameObject& t = makeBox(canvas, "Switch", {0, 0, 100, 50});
+    t.AddComponent<Image>();
+    auto& toggle = t.AddComponent<Toggle>();
+    Image& on = makeBox(t, "On", {50, 0, 50, 50}).AddComponent<Image>();
+    Image& off = makeBox(t, "Off", {0, 0, 50, 50}).AddComponent<Image>();
+    toggle.graphic = Ref<Graphic>(on);
+    toggle.offGraphic = Ref<Graphic>(off);
+    toggle.setIsOnWithoutNotify(false);
+    EXPECT_FALSE(on.enabled());
+    EXPECT_TRUE(off.enabled());
+    ui::tapObject(engine, t);
+    EXPECT_TRUE(on.enabled());
+    EXPECT_FALSE(off.enabled());
+
+    GameObject& s = makeBox(canvas, "Slider", {200, 0, 400, 20});
+    s.AddComponent<Image>();
+    auto& slider = s.AddComponent<Slider>();
+    GameObject& handle = s.addChild("Handle");
+    handle.transform.sizeDelta = {20, 20};
+    slider.handleRect = handle;
+    slider.setValue(0.25f);
+    ui::layout(engine);
+    const Rect& r = handle.transform.worldRect;
+    EXPECT_FLOAT_EQ(r.x + r.width / 2, 200 + 100);
+    // The knob is the slider's own: a tap on it goes to the slider.
+    handle.AddComponent<Image>();
+    ui::tap(engine, {300, 10});
+    EXPECT_FLOAT_EQ(slider.value(), 0.25f);
+    ui::tap(engine, {500, 10});
+    EXPECT_FLOAT_EQ(slider.value(), 0.75f);
+}
+
+TEST(Feedback, volume_and_vibration_are_kept_choices_that_every_sound_and_buzz_obeys) {
+    test::TempFolder folder;
+    HeadlessHost here;
+    InstalledHost installed(here);
+    Engine engine;
+    EXPECT_FLOAT_EQ(masterVolume(engine), 1);  // nothing stored: full
+    EXPECT_TRUE(vibrationOn(engine));          // and on
+    for (auto [stored, read] : {std::pair{250, 1.0f}, std::pair{-5, 0.0f}, std::pair{40, 0.4f}}) {
+        engine.prefs.SetInt("Volume", stored);  // a hand-edited file
+        EXPECT_FLOAT_EQ(masterVolume(engine), read) << stored;
+    }
+
+    auto& source = engine.create("Sound").AddComponent<AudioSource>();
+    source.volume = 0.5f;
+    auto clip = std::make_shared<AudioClip>();
+    clip->name = "click";
+    for (float chosen : {0.3f, -2.0f, 7.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        setMasterVolume(engine, chosen);
+        source.PlayOneShot(clip);
+    }
+    // Clamped; a value that is no number changes nothing.
+    EXPECT_EQ(engine.prefs.GetInt("Volume"), 100);
+    const std::vector<float> heard = here.volumesPlayed();
+    ASSERT_EQ(heard.size(), 4u);
+    EXPECT_FLOAT_EQ(heard[0], 0.15f);
+    EXPECT_FLOAT_EQ(heard[1], 0);
+    EXPECT_FLOAT_EQ(heard[2], 0.5f);
+    EXPECT_FLOAT_EQ(heard[3], 0.5f);
+
+    vibrate(engine, 80);
+    setVibrationOn(engine, false);
+    vibrate(engine, 80);
+    EXPECT_EQ(engine.prefs.GetInt("Vibration", -1), 0);
+    setVibrationOn(engine, true);
+    vibrate(engine, 0);  // no buzz at all
+    vibrate(engine, 60000);
+    EXPECT_EQ(here.vibrations(), (std::vector<int>{80, 1000}));
+
+    // A run that starts elsewhere than the options page still plays at the stored level.
+    setMasterVolume(engine, 0.4f);
+    engine.prefs.Save();
+    here.setMasterVolume(1);
+    Engine later;
+    auto& again = later.create("Sound").AddComponent<AudioSource>();
+    again.PlayOneShot(clip);
+    EXPECT_FLOAT_EQ(here.volumesPlayed().back(), 0.4f);
 }
 
 TEST(AudioSource, plays_only_while_enabled_and_reports_the_clip_length) {
