@@ -63,6 +63,9 @@ private:
     std::string_view rest_;
 };
 
+constexpr std::string_view kUnopenedGridText =
+    "{\"CharactersSaved\":[],\"TotalCharacters\":0,\"TotalCorrectCharacters\":0}";
+
 bool textStillFits(const std::string& text, const ChabakaInfo& record) {
     if (text.empty()) return false;
     TextReader reader(text);
@@ -87,8 +90,16 @@ std::string Persistent::progressText() {
         cached.resize(grids.size());
         out += l ? ",{\"chabakaInfos\":[" : "{\"chabakaInfos\":[";
         for (size_t c = 0; c < grids.size(); ++c) {
-            if (!textStillFits(cached[c], grids[c])) cached[c] = toJson(grids[c], JsonStyle::Compact);
             if (c) out += ',';
+            const ChabakaInfo& record = grids[c];
+            // Most grids of most players were never opened: one text serves them all.
+            if ((!record.CharactersSaved || record.CharactersSaved->empty()) && record.TotalCharacters == 0 &&
+                record.TotalCorrectCharacters == 0) {
+                out += kUnopenedGridText;
+                cached[c].clear();
+                continue;
+            }
+            if (!textStillFits(cached[c], record)) cached[c] = toJson(record, JsonStyle::Compact);
             out += cached[c];
         }
         out += "]}";
