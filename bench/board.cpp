@@ -145,6 +145,19 @@ void BM_DurableSave(benchmark::State& bench, PlayerData (*progress)()) {
     std::string file = game.folder + "/CharactersSaved2.json";
     for (auto _ : bench) files::atomicWrite(file, text);
 }
+// The same save through the writer thread, waited for: the hand-over's cost.
+void BM_BackgroundSave(benchmark::State& bench, PlayerData (*progress)()) {
+    Game game(progress());
+    std::string text = toJson(game.state->playerData);
+    std::string file = game.folder + "/CharactersSaved2.json";
+    for (auto _ : bench) {
+        // A byte that differs each round, or the writer would find the file as it is.
+        text[text.size() - 1] = text[text.size() - 1] == '}' ? ' ' : '}';
+        files::writeInBackground(file, text);
+        files::waitForWrites(file);
+    }
+}
+BENCHMARK_CAPTURE(BM_BackgroundSave, blank_progress, smallProgress)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_DurableSave, blank_progress, smallProgress)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_DurableSave, full_progress, fullProgress)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_OpenGrid, blank_progress, smallProgress, false)->Unit(benchmark::kMicrosecond);
