@@ -110,6 +110,8 @@ void Account_Manager::IsDisConnected() {
     show(Play_Button, state && state->test == Persistent::Test::Yes);
     // A download still on its way belongs to the account that just left.
     StopCoroutine(imageRoutine_);
+    showPhoto(nullptr);
+    show(Photo_Spinner, false);
     if (Image* logo = User_Logo_image.get()) {
         logo->sprite = DisConnected_Sprite;
         logo->color = Color::black();
@@ -118,7 +120,25 @@ void Account_Manager::IsDisConnected() {
 
 std::string Account_Manager::CheckImageUrl(const std::string& url) const { return url.empty() ? imageUrl : url; }
 
+void Account_Manager::showPhoto(std::shared_ptr<const Picture> picture) {
+    RawImage* photo = Photo.get();
+    if (!photo) return;
+    // Without a picture a raw image draws a plain square: it stays clear.
+    photo->color = picture ? Color::white() : Color{1, 1, 1, 0};
+    photo->texture = std::move(picture);
+}
+
+void Account_Manager::pictureFailed() {
+    show(Photo_Spinner, false);
+    if (Image* logo = User_Logo_image.get()) {
+        logo->sprite = DisConnected_Sprite;
+        logo->color = Color::white();
+    }
+}
+
 Task Account_Manager::LoadImage(std::string imageUri) {
+    showPhoto(nullptr);
+    show(Photo_Spinner, true);
     auto downloaded = std::make_shared<std::optional<net::DownloadResult>>();
     net::downloadPicture(imageUri, [downloaded](net::DownloadResult result) { *downloaded = std::move(result); });
     // The predicate only looks at what the frame keeps alive (GCC 12 destroys a
@@ -128,12 +148,14 @@ Task Account_Manager::LoadImage(std::string imageUri) {
     const net::DownloadResult& result = **downloaded;
     if (!result.ok) {
         Log::info("the player's picture could not be downloaded: " + result.error);
+        pictureFailed();
         co_return;
     }
     std::string problem;
     auto picture = picture::decode(result.bytes, "account/photo", &problem);
     if (!picture) {
         Log::info("the player's picture cannot be shown: " + problem);
+        pictureFailed();
         co_return;
     }
     auto shared = std::make_shared<const Picture>(std::move(*picture));
@@ -141,6 +163,7 @@ Task Account_Manager::LoadImage(std::string imageUri) {
         logo->sprite = shared;
         logo->color = Color::white();
     }
+    showPhoto(shared);
     if (Persistent* state = Persistent::instance(engine())) state->My_Logo = shared;
 }
 

@@ -32,6 +32,11 @@ public:
     ObjectRef Signin_Panel, FBCP, DSP;
     int32_t week = 0;
     ObjectRef Store;  // shown from week 29 of the year on
+    // The downloaded picture, drawn over `User_Logo_image`, and the spinner
+    // that turns over it while the download runs (it hides itself once the
+    // picture is there; a failed download hides it here).
+    Ref<RawImage> Photo;
+    ObjectRef Photo_Spinner;
 
     void OnEnable() override;
 
@@ -56,6 +61,9 @@ private:
     // view is made from memory instead of trying again for ever.
     bool creatingFile_ = false;
     Coroutine imageRoutine_;
+    void showPhoto(std::shared_ptr<const Picture> picture);
+    // The placeholder in full colour and no spinner: a player without a picture, not a wait.
+    void pictureFailed();
 };
 
 }  // namespace sahm

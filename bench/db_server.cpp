@@ -11,8 +11,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <fcntl.h>
 #include <fstream>
 #include <mutex>
+#include <unistd.h>
 #include <thread>
 
 namespace asio = boost::asio;
@@ -272,19 +274,14 @@ double percentile(std::vector<double> values, double p) {
     return values[index];
 }
 
-void BM_SahmDbWriteToNotice(benchmark::State& state) {
-    auto& s = servers();
-    if (!s.sahm) {
-        state.SkipWithError("sahm-db did not start");
-        return;
-    }
-    int clients = static_cast<int>(state.range(0));
-    Fleet fleet(s.sahm->port(), clients, "/Lobby5.json");
+// One room written, timed until each of `clients` streams of the lobby has it.
+void writeToNotice(benchmark::State& state, int port, int clients) {
+    Fleet fleet(port, clients, "/Lobby5.json");
     if (!fleet.ready()) {
         state.SkipWithError("the streams did not open");
         return;
     }
-    HttpLink writer(s.sahm->port());
+    HttpLink writer(port);
     for (auto _ : state) {
         int seq = nextSeq++;
         std::string body = roomJson(seq);
@@ -299,6 +296,15 @@ void BM_SahmDbWriteToNotice(benchmark::State& state) {
     state.counters["p50_ms"] = percentile(fleet.latencies(), 0.50);
     state.counters["p99_ms"] = percentile(fleet.latencies(), 0.99);
     state.counters["notices"] = static_cast<double>(fleet.latencies().size());
+}
+
+void BM_SahmDbWriteToNotice(benchmark::State& state) {
+    auto& s = servers();
+    if (!s.sahm) {
+        state.SkipWithError("sahm-db did not start");
+        return;
+    }
+    writeToNotice(state, s.sahm->port(), static_cast<int>(state.range(0)));
 }
 BENCHMARK(BM_SahmDbWriteToNotice)->Arg(10)->Arg(100)->Arg(1000)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -572,5 +578,60 @@ void BM_PlainSocketFloorToNotice(benchmark::State& state) {
     state.counters["p99_ms"] = percentile(fleet.latencies(), 0.99);
 }
 BENCHMARK(BM_PlainSocketFloorToNotice)->Arg(1000)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same 1,000 streams from a sahm-db of its own serving on 1, 2 or 4
+// threads (--threads), to choose the default by the core count.
+void BM_SahmDbWriteToNoticeByThreads(benchmark::State& state) {
+    const std::string threads = std::to_string(state.range(0));
+    const std::string folder = servers().folder + "/threads-" + threads;
+    SahmDb db(std::string(SAHM_BINARY_DIR) + "/server/sahm-db", folder,
+              std::vector<std::string>{"--rules", servers().folder + "/open.rules.json", "--threads", threads});
+    if (!db.start()) return state.SkipWithError("sahm-db did not start");
+    writeToNotice(state, db.port(), 1000);
+}
+BENCHMARK(BM_SahmDbWriteToNoticeByThreads)->Arg(1)->Arg(2)->Arg(4)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// What one durable journal line costs on the disk the benchmark runs on: a
+// 1.4 KB line appended then fdatasync (the file grows, so its size and extents
+// go to disk too), against the same line written over bytes zeroed and
+// flushed beforehand (only the data goes), as sahm-db's journal does now.
+void journalFlush(benchmark::State& state, bool overZeros) {
+    const std::string file = servers().folder + (overZeros ? "/flush-over-zeros" : "/flush-append");
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | (overZeros ? 0 : O_APPEND), 0600);
+    if (fd < 0) return state.SkipWithError("cannot open the file");
+    const std::string line = roomJson(1) + "\n";
+    if (overZeros) {
+        std::string zeros(8u << 20, '\0');
+        if (::write(fd, zeros.data(), zeros.size()) != static_cast<ssize_t>(zeros.size()) || ::fdatasync(fd) != 0) {
+            ::close(fd);
+            return state.SkipWithError("cannot zero the file");
+        }
+    }
+    off_t at = 0;
+    std::vector<double> micros;
+    for (auto _ : state) {
+        auto start = SteadyClock::now();
+        ssize_t n = overZeros ? ::pwrite(fd, line.data(), line.size(), at) : ::write(fd, line.data(), line.size());
+        if (n != static_cast<ssize_t>(line.size()) || ::fdatasync(fd) != 0) {
+            state.SkipWithError("the write failed");
+            break;
+        }
+        at += n;
+        double seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
+        state.SetIterationTime(seconds);
+        micros.push_back(seconds * 1e6);
+    }
+    ::close(fd);
+    std::filesystem::remove(file);
+    state.counters["p50_us"] = percentile(micros, 0.50);
+    state.counters["p99_us"] = percentile(micros, 0.99);
+}
+void BM_JournalLineAppended(benchmark::State& state) { journalFlush(state, false); }
+void BM_JournalLineOverZeros(benchmark::State& state) { journalFlush(state, true); }
+// Side by side, twice, so that load on the disk hits both alike.
+BENCHMARK(BM_JournalLineAppended)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_JournalLineOverZeros)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_JournalLineAppended)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_JournalLineOverZeros)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include "board/QuestionKeys.h"
 #include "board/SelectedClue.h"
 #include "extras/Share.h"
+#include "extras/SolvedGridPanel.h"
 #include "extras/Tween_Winer.h"
+#include "extras/uitween.h"
 #include "flow/Demarage.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -135,6 +137,94 @@ Tween_Winer& buildWinner(GameObject& parent) {
     return winner;
 }
 
+// The result panel of the grids that open without the celebration. Only its
+// template is built here; each solved grid gets a copy of its own.
+SolvedGridPanel& buildSolvedGridPanel(GameObject& parent, Demarage& demarage, InstintiateCareaux& board) {
+    GameObject& holder = parent.addChild("SolvedGridPanel");
+    stretch(holder);
+    auto& controller = holder.AddComponent<SolvedGridPanel>();
+    controller.demarage = Ref<Demarage>(demarage);
+    controller.board = Ref<InstintiateCareaux>(board);
+
+    GameObject& panel = holder.addChild("SolvedGrid");
+    stretch(panel);
+    addPicture(panel, pictures::roundedSquare(), Color{0, 0, 0, 0.75f});
+    panel.SetActive(false);
+    auto& result = panel.AddComponent<uitween>();
+    controller.panelTemplate = panel;
+
+    // Where the title's pop leaves it (747 above the centre) there is no room
+    // for the card: the title heads the screen, the turning ring sits between
+    // it and the card, and the card (centred 267 below) holds the rest.
+    GameObject& wheel = panel.addChild("colorWheel");
+    wheel.transform.sizeDelta = {340, 340};
+    wheel.transform.anchoredPosition = {0, 450};
+    addPicture(wheel, pictures::ring(), Color::rgba8(0xF4, 0xA2, 0x61, 0x90), false);
+    result.colorWheel = wheel;
+    GameObject& percent = panel.addChild("Percent");
+    percent.transform.sizeDelta = {260, 140};
+    percent.transform.anchoredPosition = {0, 450};
+    addLabel(percent, "100%", 64, Color::rgba8(0xFF, 0xD1, 0x66));
+
+    GameObject& back = panel.addChild("backPanel");
+    back.transform.sizeDelta = {900, 940};
+    back.transform.anchoredPosition = {0, -1595};
+    addPicture(back, pictures::roundedSquare(), Color::rgba8(0x1E, 0x2D, 0x3D));
+    result.backPanel = back;
+
+    ObjectRef* stars[] = {&result.star1, &result.star2, &result.star3};
+    for (int i = 0; i < 3; ++i) {
+        GameObject& star = back.addChild("star" + std::to_string(i + 1));
+        star.transform.sizeDelta = {130, 130};
+        star.transform.anchoredPosition = {float(170 * (i - 1)), i == 1 ? 340.0f : 320.0f};
+        star.transform.localScale = {0, 0};
+        addPicture(star, pictures::star(), Color::rgba8(0xFF, 0xD1, 0x66), false);
+        *stars[i] = star;
+    }
+    struct Line {
+        ObjectRef* field;
+        const char* name;
+        float y;
+    };
+    for (const Line& line : {Line{&result.score, "score", 160}, Line{&result.coins, "coins", 50},
+                             Line{&result.gems, "gems", -60}}) {
+        GameObject& row = back.addChild(line.name);
+        row.transform.sizeDelta = {820, 100};
+        row.transform.anchoredPosition = {0, line.y};
+        // Faded in by the panel: the group's alpha starts at nothing.
+        row.AddComponent<CanvasGroup>().alpha = 0;
+        Text& text = row.AddComponent<Text>();
+        text.fontSize = 52;
+        text.color = Color::white();
+        text.raycastTarget = false;
+        *line.field = row;
+    }
+
+    GameObject& home = addButton(back, "homeButton", "القائمة");
+    home.transform.sizeDelta = {340, 130};
+    home.transform.anchoredPosition = {190, -320};
+    home.transform.localScale = {0, 0};
+    scenekit::shortcut(home, KeyShortcut::Kind::Back);
+    result.homeButton = home;
+    GameObject& replay = addButton(back, "replayButton", "");
+    replay.transform.sizeDelta = {340, 130};
+    replay.transform.anchoredPosition = {-190, -320};
+    replay.transform.localScale = {0, 0};
+    result.replayButton = replay;
+
+    GameObject& title = panel.addChild("levelSuccess");
+    title.transform.sizeDelta = {900, 150};
+    title.transform.anchoredPosition = {-30, 0};
+    title.transform.localScale = {0, 0};
+    auto& titleText = title.AddComponent<Text>();
+    titleText.fontSize = 84;
+    titleText.bestFit = true;
+    titleText.color = Color::white();
+    titleText.raycastTarget = false;
+    result.levelSuccess = title;
+    return controller;
+}
+
 }  // namespace
 
 BoardPart buildBoardPart(GameObject& parent, Demarage& demarage) {
@@ -244,6 +334,7 @@ BoardPart buildBoardPart(GameObject& parent, Demarage& demarage) {
     Tween_Winer& winner = buildWinner(parent);
     board.tween_Winer = Ref<Tween_Winer>(winner);
     part.winner = &winner;
+    part.solvedGrid = &buildSolvedGridPanel(parent, demarage, board);
     return part;
 }
 

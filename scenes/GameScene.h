@@ -1,4 +1,4 @@
-// The board part of the game scene: board, answer preview, keyboard, celebration and their sounds.
+// The board part of the game scene: board, answer preview, keyboard, celebration, result panel and their sounds.
 #pragma once
 
 namespace sahm {
@@ -7,6 +7,7 @@ class Demarage;
 class Engine;
 class GameObject;
 class InstintiateCareaux;
+class SolvedGridPanel;
 class Tween_Winer;
 
 struct BoardPart {
@@ -16,6 +17,7 @@ struct BoardPart {
     GameObject* keyboard = nullptr;  // panelClavier
     GameObject* backspace = nullptr;
     Tween_Winer* winner = nullptr;
+    SolvedGridPanel* solvedGrid = nullptr;  // the result panel of the day's, the week's and random grids
 };
 
 // Builds the board part under `parent` (a full-canvas object) and hands its

@@ -120,7 +120,11 @@ InputField& inputField(GameObject& parent, const std::string& name, const std::s
 
 GameObject& spinner(GameObject& parent, Vec2 position) {
     GameObject& object = child(parent, "Spinner", position, {120, 120});
-    image(object, "ui/spinner", sand).raycastTarget = false;
+    // A ring with a gap, so the turn shows (a plain square would only wobble).
+    Image& turning = object.AddComponent<Image>();
+    turning.sprite = pictures::spinner();
+    turning.color = sand;
+    turning.raycastTarget = false;
     object.AddComponent<rota>();
     return object;
 }
@@ -266,12 +270,34 @@ void buildAccountScreen(Scene& scene) {
     manager.Signin_Panel = login;
     text(login, "Title", shape("سهم"), {0, 700}, {700, 220}, 170, sand);
     text(login, "Subtitle", shape("الكلمات المسهمة"), {0, 560}, {800, 80}, 50, sand);
+    // A slate disc under the picture: the disconnected view tints the drawn
+    // player black, which would vanish into the dark background without it.
+    GameObject& backing = child(login, "User_Logo_Backing", {0, 330}, {296, 296});
+    Image& backingImage = backing.AddComponent<Image>();
+    backingImage.sprite = pictures::disc();
+    backingImage.color = Color{0.42f, 0.48f, 0.56f, 1};
+    backingImage.raycastTarget = false;
     GameObject& logo = child(login, "User_Logo", {0, 330}, {300, 300});
     Image& logoImage = logo.AddComponent<Image>();
     logoImage.sprite = manager.DisConnected_Sprite;
     logoImage.preserveAspect = true;
     logoImage.raycastTarget = false;
     manager.User_Logo_image = logoImage;
+    // The downloaded picture lies over the drawn one; a spinner turns over both until it arrives.
+    GameObject& photo = child(logo, "Photo", {0, 0}, {300, 300});
+    RawImage& photoImage = photo.AddComponent<RawImage>();
+    photoImage.color = Color{1, 1, 1, 0};
+    photoImage.raycastTarget = false;
+    manager.Photo = photoImage;
+    // In the buttons' blue: sand would vanish into the drawn player under it.
+    GameObject& photoSpinner = child(logo, "Spinner", {0, 0}, {140, 140});
+    Image& turning = photoSpinner.AddComponent<Image>();
+    turning.sprite = pictures::spinner();
+    turning.color = secondary;
+    turning.raycastTarget = false;
+    photoSpinner.AddComponent<rotateetwo>().parentt = photoImage;
+    photoSpinner.SetActive(false);
+    manager.Photo_Spinner = photoSpinner;
     Text& hello = text(login, "Hello", "", {0, 120}, {1000, 100}, 52, Color::white());
     manager.Hello = hello;
     Animator& helloAnimation = hello.gameObject().AddComponent<Animator>();

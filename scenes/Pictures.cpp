@@ -268,6 +268,33 @@ std::shared_ptr<const Picture> ring() {
     });
 }
 
+std::shared_ptr<const Picture> disc() {
+    return cached("disc", [] {
+        Coverage cover(kCellPixels * 2);
+        const float c = kCellPixels;
+        cover.add([=](Point p) { return std::sqrt(dot(p - Point{c, c}, p - Point{c, c})) - (c - 4); });
+        return cover.picture("disc");
+    });
+}
+
+std::shared_ptr<const Picture> spinner() {
+    return cached("spinner", [] {
+        Coverage cover(kCellPixels);
+        const float c = kCellPixels / 2.0f, radius = c - 12, half = 6;
+        const Point first{c + radius, c}, last{c, c - radius};
+        cover.add([=](Point p) {
+            const Point d = p - Point{c, c};
+            // A quarter of the ring left out, between two round ends: turning, the gap shows it moving.
+            if (d.y < 0 && d.x > 0) {
+                const Point a = p - first, b = p - last;
+                return std::sqrt(std::min(dot(a, a), dot(b, b))) - half;
+            }
+            return std::abs(std::sqrt(dot(d, d)) - radius) - half;
+        });
+        return cover.picture("spinner");
+    });
+}
+
 std::shared_ptr<const Picture> arrows(std::string_view drawing) {
     std::vector<ArrowGeometry> geometries;
     std::string_view rest = drawing;

@@ -28,6 +28,10 @@ std::shared_ptr<const Picture> separatorLine();
 std::shared_ptr<const Picture> star();
 // A ring: the celebration's turning wheel.
 std::shared_ptr<const Picture> ring();
+// A filled circle: the backing of a round picture.
+std::shared_ptr<const Picture> disc();
+// Three quarters of a ring with round ends: a waiting spinner.
+std::shared_ptr<const Picture> spinner();
 // The arrows of one answer cell, by template name: "L1", "LD2", or two arrows
 // joined by "&" ("D&L1"). Each leaves the edge that faces its clue, at the
 // height of the clue's question, and bends the way the answer runs. None for a

@@ -5,6 +5,9 @@
 #include "chat/Chat_Manager.h"
 #include "chat/Creat_Chat.h"
 #include "chat/Scroll_Mouver.h"
+#include "extras/RoomLeader.h"
+#include "extras/Spinners.h"
+#include "extras/Tween_Meilleur.h"
 #include "extras/Tween_Losser.h"
 #include "extras/Tween_Winer.h"
 #include "flow/Demarage.h"
@@ -255,6 +258,39 @@ void buildLobby(GameObject& root, Demarage& demarage, RoomParts& parts) {
 
 // ---- score table
 
+// The room's leader at the head of the score table: the emblem turns and the
+// stars and the name pop each time the table opens.
+void buildBestResult(GameObject& card, Scors_spawner& scores) {
+    GameObject& band = card.addChild("Meilleur");
+    stretch(band, {0.03f, 0.72f}, {0.97f, 0.89f});
+    addPicture(band, pictures::roundedSquare(), kGround, false);
+    auto& best = band.AddComponent<Tween_Meilleur>();
+    best.time = 0.8f;
+    auto& leader = band.AddComponent<RoomLeader>();
+    leader.scores = Ref<Scors_spawner>(scores);
+    leader.earned = kGold;
+    leader.unearned = kLocked;
+
+    GameObject& emblem = band.addChild("BJ");
+    place(emblem, {1, 0.5f}, {-120, 0}, {190, 190});
+    addPicture(emblem, pictures::star(), kGold, false);
+    best.BJ = emblem;
+    addTextAt(band, "Title", {0.3f, 0.66f}, {0.74f, 0.97f}, shape("المتصدر"), 40, kSand, TextAnchor::MiddleRight);
+    GameObject& name = band.addChild("Name");
+    stretch(name, {0.3f, 0.3f}, {0.74f, 0.7f});
+    name.transform.localScale = {0, 0};
+    leader.Name = Ref<Text>(addText(name, "", 52, kGold, TextAnchor::MiddleRight));
+    best.Name = name;
+    ObjectRef* stars[] = {&best.Star1, &best.Star2, &best.Star3};
+    for (int i = 0; i < 3; ++i) {
+        GameObject& star = band.addChild("Star" + std::to_string(i + 1));
+        place(star, {0, 0.5f}, {float(230 - 75 * i), 0}, {70, 70});
+        star.transform.localScale = {0, 0};
+        leader.Stars[size_t(i)] = Ref<Image>(addPicture(star, pictures::star(), kLocked, false));
+        *stars[i] = star;
+    }
+}
+
 void buildScores(GameObject& root, Demarage& demarage, RoomParts& parts) {
     GameObject& panel = addPanel(root, "score_Panel", kVeil);
     panel.SetActive(false);
@@ -266,7 +302,7 @@ void buildScores(GameObject& root, Demarage& demarage, RoomParts& parts) {
     GameObject& close = addButton(card, "Close", "إغلاق", {240, 100}, kGround, 40);
     place(close, {0, 1}, {150, -70}, {240, 100});
     onTap(close, demarage, &Demarage::View_Hide_Score);
-    GameObject& content = addScrollList(card, "Rows", {0.03f, 0.03f}, {0.97f, 0.88f}, 10);
+    GameObject& content = addScrollList(card, "Rows", {0.03f, 0.03f}, {0.97f, 0.7f}, 10);
 
     GameObject& row = card.addChild("Row");
     row.transform.sizeDelta = {900, 120};
@@ -291,6 +327,7 @@ void buildScores(GameObject& root, Demarage& demarage, RoomParts& parts) {
     spawner.score_Pref = row;
     spawner.parent = content;
     parts.scores = &spawner;
+    buildBestResult(card, spawner);
 }
 
 // ---- chat
@@ -405,19 +442,22 @@ void buildLoser(GameObject& root, Winer_Controller& result) {
     addPicture(panel, pictures::roundedSquare(), Color{0, 0, 0, 0.6f});
     auto& loser = panel.AddComponent<Tween_Losser>();
     GameObject& back = panel.addChild("backPanel");
-    back.transform.sizeDelta = {900, 1000};
+    // Tall enough to hold the title where its pop leaves it (448 above the
+    // centre, the card sitting 38 below), with the ring, the stars, the
+    // winner's name, the message and the replay control one under the other.
+    back.transform.sizeDelta = {900, 1240};
     addPicture(back, pictures::roundedSquare(), kCard);
     loser.backPanel = back;
     GameObject& wheel = back.addChild("colorWheel");
-    wheel.transform.sizeDelta = {520, 520};
-    wheel.transform.anchoredPosition = {0, 180};
+    wheel.transform.sizeDelta = {480, 480};
+    wheel.transform.anchoredPosition = {0, 150};
     addPicture(wheel, pictures::ring(), Color::rgba8(0x6B, 0x75, 0x80, 0x90), false);
     loser.colorWheel = wheel;
     ObjectRef* stars[] = {&loser.star1, &loser.star2, &loser.star3};
     for (int i = 0; i < 3; ++i) {
         GameObject& star = back.addChild("star" + std::to_string(i + 1));
-        star.transform.sizeDelta = {120, 120};
-        star.transform.anchoredPosition = {float(150 * (i - 1)), 60};
+        star.transform.sizeDelta = {130, 130};
+        star.transform.anchoredPosition = {float(170 * (i - 1)), i == 1 ? -185.0f : -165.0f};
         addPicture(star, pictures::star(), kLocked, false);
         *stars[i] = star;
     }
@@ -427,28 +467,34 @@ void buildLoser(GameObject& root, Winer_Controller& result) {
     loser.levelSucess = title;
     GameObject& texta = back.addChild("Texta");
     texta.transform.sizeDelta = {800, 80};
-    texta.transform.anchoredPosition = {0, -60};
+    texta.transform.anchoredPosition = {0, -290};
     addText(texta, shape("الفائز"), 48, kSand);
     loser.Texta = texta;
     GameObject& name = back.addChild("Name_Winer");
     name.transform.sizeDelta = {800, 100};
-    name.transform.anchoredPosition = {0, -150};
+    name.transform.anchoredPosition = {0, -365};
     result.Text_Losser_Panel = Ref<Text>(addText(name, "", 56, kGold));
     loser.Name_Winer = name;
     GameObject& message1 = back.addChild("Message1");
-    message1.transform.sizeDelta = {820, 100};
-    message1.transform.anchoredPosition = {0, -260};
+    message1.transform.sizeDelta = {820, 90};
+    message1.transform.anchoredPosition = {0, -450};
     addText(message1, shape("انتظر حتى يبدأ الفائز جولة جديدة"), 40, Color::white());
+    // Turns while the room waits for its winner's new grid, and with the
+    // message it belongs to goes once the grid is there.
+    GameObject& waiting = message1.addChild("Waiting");
+    place(waiting, {0.5f, 0.5f}, {-370, 0}, {64, 64});
+    addPicture(waiting, pictures::spinner(), kSand, false);
+    waiting.AddComponent<rotatee>().parentt = message1;
     loser.Message1 = message1;
     result.Message1_Text = message1;
     GameObject& message2 = back.addChild("Message2");
-    message2.transform.sizeDelta = {820, 100};
-    message2.transform.anchoredPosition = {0, -260};
+    message2.transform.sizeDelta = {820, 90};
+    message2.transform.anchoredPosition = {0, -450};
     addText(message2, shape("شبكة جديدة جاهزة"), 40, kGold);
     loser.Message2 = message2;
     result.Message2_Text = message2;
-    GameObject& replay = addButton(back, "Replay_Button", "العب", {360, 130}, kButton, 48);
-    replay.transform.anchoredPosition = {0, -390};
+    GameObject& replay = addButton(back, "Replay_Button", "العب", {340, 110}, kButton, 48);
+    replay.transform.anchoredPosition = {0, -550};
     loser.Replay_Button = replay;
     result.Losser_Replay_Button = replay;
     for (GameObject* hidden : {&name, &message1, &message2, &replay}) hidden->SetActive(false);

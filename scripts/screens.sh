@@ -17,6 +17,14 @@ tour() {  # $1 = size name, $2 = width, $3 = height
     local work
     work="$(mktemp -d)"
     shot() { echo "screenshot $out/$name-$1.png"; }
+    # The grid on the board solved at once from the tools, and its result panel once it has opened.
+    solve_now() {
+        echo "tapname Game/GrandChabakaPanel/SettingMenu/Settings"
+        echo "wait 0.5"
+        echo "tapname Game/Setting_Panel/Tools/FillAllNow"
+        echo "wait 6"
+        shot "$1-solved"
+    }
     {
         echo "wait 0.8"
         shot account
@@ -83,6 +91,8 @@ tour() {  # $1 = size name, $2 = width, $3 = height
         echo "tapname Game/Menu1/Modes/Today"
         echo "wait 2.5"
         shot day
+        # The day's result panel (its home button takes the first Escape below).
+        solve_now day
         # Home, then "later" on the rating prompt when it shows, then home
         # again; leaving a grid may show an ad, which closes by itself.
         echo "press Escape"
@@ -103,6 +113,7 @@ tour() {  # $1 = size name, $2 = width, $3 = height
         echo "tapname Game/Menu1/Modes/Random"
         echo "wait 2.5"
         shot random
+        solve_now random
         # Leaving the game asks first; yes leads to the title screen.
         echo "press Escape"
         echo "wait 0.5"
@@ -126,6 +137,40 @@ tour() {  # $1 = size name, $2 = width, $3 = height
             connectionCheck=http://127.0.0.1:9/ links.defaultPlayerPicture=http://127.0.0.1:9/p.png \
             >"$work/$part.log" 2>&1 || { echo "screens.sh: the $name $part tour failed:" >&2; tail -5 "$work/$part.log" >&2; }
     done
+    rm -rf "$work"
+}
+
+# The account screen while the player's picture downloads: a stored account
+# whose picture comes from a loopback server that answers only after 4 s.
+picture_tour() {  # $1 = size name, $2 = width, $3 = height
+    local work i server
+    work="$(mktemp -d)"
+    python3 - "$work/port" <<'PY' &
+import http.server, sys, time
+class Slow(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        time.sleep(4)
+        self.send_error(404)
+    def log_message(self, *args):
+        pass
+server = http.server.HTTPServer(("127.0.0.1", 0), Slow)
+open(sys.argv[1], "w").write(str(server.server_address[1]))
+server.timeout = 1
+end = time.time() + 20
+while time.time() < end:
+    server.handle_request()
+PY
+    server=$!
+    for i in $(seq 1 50); do [ -s "$work/port" ] && break; sleep 0.1; done
+    mkdir -p "$work/data"
+    echo "{\"UserName\":\"Sara Lee\",\"UserEmail\":\"sara@example.org\",\"UserID\":\"u1\",\"UserImageUrl\":\"http://127.0.0.1:$(cat "$work/port")/sara.png\"}" \
+        > "$work/data/account_Path.json"
+    printf 'wait 1.2\nscreenshot %s\nquit\n' "$out/$1-account-picture-loading.png" > "$work/picture.script"
+    SDL_AUDIODRIVER=dummy "$game" --data-dir "$work/data" --script "$work/picture.script" \
+        window.width="$2" window.height="$3" test=No connectionCheck=http://127.0.0.1:9/ \
+        >"$work/picture.log" 2>&1 || { echo "screens.sh: the $1 picture tour failed:" >&2; tail -5 "$work/picture.log" >&2; }
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
     rm -rf "$work"
 }
 
@@ -221,10 +266,11 @@ online_tour() {  # $1 = size name, $2 = width, $3 = height
         echo "tapname Game/Chat_Panel/Card/Composer/Send"
         echo "wait 1"
         echo "tapname Game/Chat_Panel/Card/Close"
-        # Badr joins meanwhile; the scores then hold both players.
-        echo "wait 22"
+        # Badr joins meanwhile; the scores then hold both players, the leader
+        # at their head once the emblem has turned.
+        echo "wait 19.5"
         echo "tapname Game/GrandChabakaPanel/SettingMenu_Online/Scores"
-        echo "wait 1"
+        echo "wait 3.5"
         shot room-scores
         echo "tapname Game/score_Panel/Card/Close"
         echo "wait 0.5"
@@ -279,6 +325,8 @@ online_tour() {  # $1 = size name, $2 = width, $3 = height
 
 tour portrait 540 960
 tour landscape 1280 720
+picture_tour portrait 540 960
+picture_tour landscape 1280 720
 # A fresh server for each size: the room and the two players are made anew.
 for size in "portrait 540 960" "landscape 1280 720"; do
     # shellcheck disable=SC2086

@@ -40,17 +40,22 @@ std::string errorBody(std::string_view message) {
     return db::dump(body);
 }
 
-// The answer's Date header (IMF-fixdate), spelt without the locale.
+// The answer's Date header (IMF-fixdate), spelt without the locale; spelt
+// once a second per thread, not for every answer.
 std::string httpDate() {
     static constexpr const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    thread_local std::time_t spelt = -1;
+    thread_local char out[40];
     std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    ::gmtime_r(&now, &utc);
-    char out[40];
-    std::snprintf(out, sizeof out, "%s, %02d %s %04d %02d:%02d:%02d GMT", days[utc.tm_wday % 7], utc.tm_mday,
-                  months[utc.tm_mon % 12], utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    if (now != spelt) {
+        std::tm utc{};
+        ::gmtime_r(&now, &utc);
+        std::snprintf(out, sizeof out, "%s, %02d %s %04d %02d:%02d:%02d GMT", days[utc.tm_wday % 7], utc.tm_mday,
+                      months[utc.tm_mon % 12], utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
+        spelt = now;
+    }
     return out;
 }
 
@@ -62,24 +67,46 @@ std::string unquoted(std::string_view tag) {
 
 }  // namespace
 
-// Sessions point back here without owning it: the io_context, destroyed with
-// it, ends them first.
+// Sessions point back here without owning it: the io_contexts, destroyed with
+// it, end them first.
+//
+// One io_context per thread, each connection kept on one of them: every step
+// of an answer then runs on the thread that read the request, where one shared
+// context handed each step to whichever thread it woke (twenty futex calls a
+// request). Notices still spread over all threads, as the streams do.
 struct HttpServer::Impl {
     Impl(Store& s, db::Rules r, std::optional<auth::LocalProfileAuthority> a, LocalProfiles* p, HttpConfig c)
-        : store(s), rules(std::move(r)), authority(std::move(a)), profiles(p), config(std::move(c)), acceptor(io) {}
+        : store(s), rules(std::move(r)), authority(std::move(a)), profiles(p), config(std::move(c)), io(1),
+          acceptor(io) {
+        for (int i = 1; i < std::max(1, config.threads); ++i) {
+            loops.push_back(std::make_unique<asio::io_context>(1));
+            idle.push_back(asio::make_work_guard(*loops.back()));
+        }
+    }
 
     Store& store;
     db::Rules rules;
     std::optional<auth::LocalProfileAuthority> authority;
     LocalProfiles* profiles;
     HttpConfig config;
-    asio::io_context io;
-    tcp::acceptor acceptor;
     std::atomic<bool> stopping{false};
     // Bytes all event streams hold for their readers, and how many streams there are.
     std::atomic<size_t> streamBytes{0};
     std::atomic<size_t> streams{0};
+    // The other threads' contexts (the first thread runs `io`), kept running
+    // while idle. Declared before `io`: the accept still pending there at the
+    // end holds a socket of one of them, so they must go after it.
+    std::vector<std::unique_ptr<asio::io_context>> loops;
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> idle;
+    asio::io_context io;
+    tcp::acceptor acceptor;
+    size_t nextLoop = 0;
 
+    // The context of the next connection, in turn.
+    asio::io_context& pick() {
+        size_t at = nextLoop++ % (loops.size() + 1);
+        return at == 0 ? io : *loops[at - 1];
+    }
     void accept();
 };
 
@@ -584,7 +611,7 @@ private:
 }  // namespace
 
 void HttpServer::Impl::accept() {
-    acceptor.async_accept(asio::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
+    acceptor.async_accept(asio::make_strand(pick()), [this](beast::error_code ec, tcp::socket socket) {
         if (stopping) return;
         if (!ec) {
             beast::error_code ignored;
@@ -631,9 +658,8 @@ unsigned short HttpServer::port() const {
 
 void HttpServer::run() {
     impl_->accept();
-    int count = std::max(1, impl_->config.threads);
     std::vector<std::thread> threads;
-    for (int i = 1; i < count; ++i) threads.emplace_back([this] { impl_->io.run(); });
+    for (auto& loop : impl_->loops) threads.emplace_back([context = loop.get()] { context->run(); });
     impl_->io.run();
     for (auto& t : threads) t.join();
 }
@@ -643,6 +669,8 @@ void HttpServer::stop() {
     asio::post(impl_->io, [impl = impl_.get()] {
         beast::error_code ec;
         impl->acceptor.close(ec);
+        impl->idle.clear();
+        for (auto& loop : impl->loops) loop->stop();
         impl->io.stop();
     });
 }

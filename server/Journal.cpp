@@ -2,8 +2,11 @@
 
 #include "platform/engine/Log.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <vector>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -22,6 +25,25 @@ void syncFolderOf(const std::string& file) {
     }
 }
 
+// Bytes of journal before its zeroed tail: a line never holds a NUL (the JSON
+// writer escapes it), and every flushed byte lies before the first one.
+std::optional<uint64_t> dataEnd(int fd) {
+    char block[1 << 16];
+    uint64_t at = 0;
+    for (;;) {
+        ssize_t n = ::pread(fd, block, sizeof block, static_cast<off_t>(at));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (n == 0) return at;
+        if (const void* zero = std::memchr(block, 0, static_cast<size_t>(n))) {
+            return at + static_cast<uint64_t>(static_cast<const char*>(zero) - block);
+        }
+        at += static_cast<uint64_t>(n);
+    }
+}
+
 }  // namespace
 
 Journal::Journal(std::string file, uint64_t compactAfter) : file_(std::move(file)), compactAfter_(compactAfter) {}
@@ -32,29 +54,65 @@ Journal::~Journal() {
 }
 
 bool Journal::open(std::string* problem) {
-    fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    fd_ = ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ < 0) {
         if (problem) *problem = "cannot open " + file_ + ": " + std::strerror(errno);
         return false;
     }
-    struct stat info {};
-    if (::fstat(fd_, &info) == 0) bytes_ = static_cast<uint64_t>(info.st_size);
+    auto end = dataEnd(fd_);
+    if (!end) {
+        if (problem) *problem = "cannot read " + file_ + ": " + std::strerror(errno);
+        return false;
+    }
+    // Whatever lies past the first zero was never answered: it goes, so that
+    // new lines never run into it.
+    bytes_ = *end;
+    if (::ftruncate(fd_, static_cast<off_t>(bytes_)) != 0) {
+        if (problem) *problem = "cannot cut " + file_ + ": " + std::strerror(errno);
+        return false;
+    }
+    allocated_ = bytes_;
+    preallocate(bytes_ + 1);
     syncFolderOf(file_);
     return true;
 }
 
 bool Journal::restartAt(std::string file, std::string* problem) {
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
         if (problem) *problem = "cannot open " + file + ": " + std::strerror(errno);
         return false;
     }
-    syncFolderOf(file);
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
     file_ = std::move(file);
     bytes_ = 0;
+    allocated_ = 0;
+    preallocate(1);
+    syncFolderOf(file_);
     return true;
+}
+
+// A flush that only overwrites bytes the file already has needs no change of
+// its size or extents on disk, and on ext4 that halves its time: so the
+// journal is zeroed ahead, a chunk at a time, and lines overwrite the zeros.
+bool Journal::preallocate(uint64_t needed) {
+    if (needed <= allocated_) return true;
+    static const std::vector<char> zeros(1 << 16, 0);
+    uint64_t target = (needed + chunk - 1) / chunk * chunk;
+    for (uint64_t at = allocated_; at < target;) {
+        size_t piece = static_cast<size_t>(std::min<uint64_t>(zeros.size(), target - at));
+        ssize_t n = ::pwrite(fd_, zeros.data(), piece, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // What was zeroed stays zeroed; the rest is written when lines need it.
+            allocated_ = std::max(allocated_, at);
+            return false;
+        }
+        at += static_cast<uint64_t>(n);
+    }
+    allocated_ = target;
+    return ::fdatasync(fd_) == 0;
 }
 
 void Journal::start(Flushed flushed, Grown grown) {
@@ -77,7 +135,9 @@ void Journal::append(std::string line) {
     pending_.text += line;
     pending_.text += '\n';
     ++pending_.lines;
-    wake_.notify_one();
+    // The writer flushes it itself (flushHere), or the flush under way hands
+    // it to the journal thread when it ends: no thread to wake for it now.
+    if (stopping_) wake_.notify_one();
 }
 
 Journal::Cut Journal::cut() {
@@ -88,25 +148,31 @@ Journal::Cut Journal::cut() {
 }
 
 bool Journal::writeDurably(const std::string& text) {
-    const char* p = text.data();
-    size_t left = text.size();
     auto failed = [&](const char* what) {
         Log::error(std::string("sahm-db: cannot ") + what + " the journal " + file_ + ": " + std::strerror(errno));
         // A half-written line would spoil every line after it at the next start.
         if (::ftruncate(fd_, static_cast<off_t>(bytes_)) != 0) Log::error("sahm-db: cannot cut the journal back");
+        allocated_ = bytes_;
         return false;
     };
+    // Zeroing that fails leaves the lines to grow the file as they are written.
+    preallocate(bytes_ + text.size());
+    const char* p = text.data();
+    size_t left = text.size();
+    uint64_t at = bytes_;
     while (left > 0) {
-        ssize_t n = ::write(fd_, p, left);
+        ssize_t n = ::pwrite(fd_, p, left, static_cast<off_t>(at));
         if (n < 0) {
             if (errno == EINTR) continue;
             return failed("write");
         }
         p += n;
+        at += static_cast<uint64_t>(n);
         left -= static_cast<size_t>(n);
     }
     if (::fdatasync(fd_) != 0) return failed("flush");
     bytes_ += text.size();
+    allocated_ = std::max(allocated_, bytes_);
     return true;
 }
 

@@ -19,7 +19,8 @@ public:
     using Grown = std::function<void()>;
 
     // Appends to `file` (created when missing). `compactAfter` bytes of
-    // journal make it call `grown`.
+    // journal make it call `grown`. The file is zeroed ahead of its lines (a
+    // chunk at a time), so its lines end at the first NUL byte.
     Journal(std::string file, uint64_t compactAfter);
     ~Journal();
 
@@ -53,13 +54,17 @@ public:
 
 private:
     void run();
+    // Zeroes the file ahead up to a chunk boundary past `needed` bytes, and flushes that.
+    bool preallocate(uint64_t needed);
     // Takes the queue and flushes it; the caller holds `lock` and set flushing_.
     void flushBatch(std::unique_lock<std::mutex>& lock);
 
     std::string file_;
     uint64_t compactAfter_;
     int fd_ = -1;
-    uint64_t bytes_ = 0;
+    uint64_t bytes_ = 0;      // lines written; zeros follow up to allocated_
+    uint64_t allocated_ = 0;
+    static constexpr uint64_t chunk = 1u << 20;
 
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -31,9 +31,10 @@ std::optional<ServerOptions> parseServerOptions(int argc, char** argv, std::stri
 const char* serverUsage();
 
 // Threads serving requests when none are asked for: a quarter of the cores, 2
-// to 4. More spread the fan-out of a notice, but every answer then risks a
-// hand-off to a thread that must first be woken: on a busy machine 8 threads
-// made a lone PUT four times slower than 2.
+// to 4. Each connection stays on one thread, so more threads no longer slow a
+// lone answer, but past two they barely spread the fan-out of a notice: on 15
+// busy cores 1,000 streams took a median p99 of 24 ms on 1 thread, 18 ms on 2
+// and 18.5 ms on 4 (the most erratic).
 int defaultThreads();
 
 }  // namespace sahm::server

@@ -31,12 +31,15 @@ std::optional<uint64_t> generationOf(const std::string& name, std::string_view p
     return value;
 }
 
+// {"op":...,"path":...,"data":...}: the bytes that object dumps to, spelt
+// without first copying the written value into it.
 std::string journalLine(const db::Write& write) {
-    Json line = Json::object();
-    line["op"] = write.kind == db::Write::Kind::Update ? "update" : "set";
-    line["path"] = write.path.str();
-    line["data"] = write.kind == db::Write::Kind::Remove ? Json(nullptr) : write.data;
-    return db::dump(line);
+    std::string line = write.kind == db::Write::Kind::Update ? R"({"op":"update","path":)" : R"({"op":"set","path":)";
+    line += db::dump(Json(write.path.str()));
+    line += R"(,"data":)";
+    line += write.kind == db::Write::Kind::Remove ? std::string("null") : db::dump(write.data);
+    line += '}';
+    return line;
 }
 
 }  // namespace
@@ -114,17 +117,10 @@ bool Store::load(std::string* problem) {
     fresh_ = !newestSnapshot && !newestJournal;
     if (newestSnapshot) {
         std::string file = snapshotFile(generation_);
-        auto content = files::readFile(file);
-        std::string why = "cannot be read";
-        std::optional<Json> json;
-        if (content) json = db::parseJson(*content, &why);
-        db::Stored stored;
-        if (json) {
-            stored = db::store(*json);
-            why = stored.problem;
-        }
-        if (!json || !stored.problem.empty()) {
-            if (problem) *problem = file + " " + why + "; move it away to start without it";
+        // Straight from the file into nodes: no Json value of the whole tree on the way.
+        db::Stored stored = db::storeFile(file);
+        if (!stored.problem.empty()) {
+            if (problem) *problem = file + " " + stored.problem + "; move it away to start without it";
             return false;
         }
         tree_.set(Path(), std::move(stored.node));
@@ -148,6 +144,15 @@ bool Store::replay(const std::string& file, std::string* problem) {
         if (problem) *problem = "cannot read " + file;
         return false;
     }
+    // The journal is zeroed ahead of its lines: they end at the first NUL.
+    // Bytes after a gap of zeros are the part of a flush that was under way
+    // when the server stopped (never answered); the journal drops them.
+    size_t end = std::min(content->size(), content->find('\0'));
+    if (size_t beyond = content->find_first_not_of('\0', end); beyond != std::string::npos) {
+        Log::warning("sahm-db: " + file + " holds " + std::to_string(content->size() - beyond) +
+                     " bytes past the end of its lines, from an unfinished flush; dropping them");
+    }
+    content->resize(end);
     size_t offset = 0, lineNumber = 0, good = 0;
     std::optional<size_t> badLine;
     while (offset < content->size()) {

@@ -294,26 +294,6 @@ void Node::adopt(std::vector<std::pair<std::string, Node>>&& children) {
 
 namespace {
 
-// Deepest bracket nesting of JSON text, strings skipped; stops counting past `limit`.
-size_t nesting(std::string_view text, size_t limit) {
-    size_t depth = 0, deepest = 0;
-    bool inString = false, escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
-            continue;
-        }
-        if (c == '"') inString = true;
-        else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-            if (deepest > limit) return deepest;
-        } else if ((c == ']' || c == '}') && depth > 0) --depth;
-    }
-    return deepest;
-}
-
 Json chainAround(const Path& rel, size_t start, Json inner) {
     for (size_t i = rel.size(); i > start; --i) {
         Json outer = Json::object();
@@ -775,19 +755,6 @@ Stored storeFile(const std::string& file, size_t depthLeft) {
     simdjson::dom::parser parser;
     if (parser.allocate(text.size() + 1, parserDepth) != simdjson::SUCCESS) return Stored{nullptr, "cannot be read"};
     return storeParsed(parser, text, depthLeft);
-}
-
-std::optional<Json> parseJson(std::string_view text, std::string* problem) {
-    if (nesting(text, maxDepth + 1) > maxDepth + 1) {
-        if (problem) *problem = nestedTooDeep;
-        return std::nullopt;
-    }
-    Json value = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (value.is_discarded()) {
-        if (problem) *problem = "is not valid JSON";
-        return std::nullopt;
-    }
-    return value;
 }
 
 Json load(const Node* node) {

@@ -3,6 +3,7 @@
 #include "account/HideIfConnected.h"
 #include "account/HideIfNoConnected.h"
 #include "account/UIManager.h"
+#include "extras/Spinners.h"
 
 #include "platform/engine/Log.h"
 #include "platform/net/TestServer.h"
@@ -129,6 +130,48 @@ TEST_F(AccountScreen, a_picture_that_does_not_arrive_leaves_the_logo_as_it_was) 
     frames(3);
     EXPECT_EQ(logo().spriteName(), "account/disconnected");
     EXPECT_FALSE(state().My_Logo);
+}
+
+TEST_F(AccountScreen, a_spinner_turns_over_the_picture_until_it_arrives_and_stops_when_it_cannot_come) {
+    // A picture held back until the test lets it go (ten seconds at most).
+    sahm::testing::TestServer slow;
+    std::atomic<bool> release{false};
+    slow.http.Get("/slow/sara", [&](const httplib::Request&, httplib::Response& res) {
+        for (int i = 0; i < 1000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        res.set_content(test::sandPng(4, 3), "image/png");
+    });
+    slow.start();
+    const std::string spinnerPath = std::string(login) + "User_Logo/Spinner";
+
+    storeAccount("Sara Lee", "sara@example.org", slow.url("/slow/sara"));
+    launch();
+    GameObject& spinner = find(spinnerPath);
+    RawImage& photo = component<RawImage>(std::string(login) + "User_Logo/Photo");
+    frames(2);
+    ASSERT_TRUE(spinner.activeInHierarchy());
+    EXPECT_EQ(spinner.GetComponent<rotateetwo>()->parentt.get(), &photo);
+    const float angle = spinner.transform.localRotation;
+    frames(3);
+    EXPECT_NE(spinner.transform.localRotation, angle);
+    EXPECT_FALSE(photo.texture);
+    EXPECT_EQ(photo.color.a, 0);  // an empty raw image would draw a plain square
+    release = true;
+    ASSERT_TRUE(runUntil([&] { return logo().spriteName() == "account/photo"; }));
+    frames(1);
+    EXPECT_FALSE(spinner.activeSelf());
+    EXPECT_EQ(photo.texture, logo().sprite);
+    EXPECT_EQ(photo.color, Color::white());
+
+    // A failed download shows the drawn player, in its own colours, and no spinner.
+    storeAccount("Sara Lee", "sara@example.org", sahm::testing::closedAddress() + "gone.png");
+    LogCapture log;
+    launch();
+    ASSERT_TRUE(runUntil([&] { return log.contains("could not be downloaded"); }));
+    frames(2);
+    EXPECT_FALSE(find(spinnerPath).activeSelf());
+    EXPECT_EQ(logo().spriteName(), "account/disconnected");
+    EXPECT_EQ(logo().color, Color::white());
+    EXPECT_FALSE(component<RawImage>(std::string(login) + "User_Logo/Photo").texture);
 }
 
 TEST_F(AccountScreen, the_store_object_shows_from_week_29_on) {

@@ -270,8 +270,14 @@ TEST_F(Server, answered_writes_survive_a_kill_and_an_unfinished_last_line_is_dro
         ASSERT_EQ(put("/Lobby5/R" + std::to_string(i) + "/Game/roomInfo/Name.json", "\"R" + std::to_string(i) + "\"", amina.token), 200);
     }
     db->kill();
-    // What a kill in the middle of an append leaves behind.
-    std::ofstream(folder + "/journal-0.log", std::ios::app) << R"({"op":"set","path":"/Lobby5/Half","da)";
+    // What a kill in the middle of an append leaves behind: a line cut short
+    // where the lines end (the journal is zeroed ahead of them).
+    {
+        std::string written = readAll(folder + "/journal-0.log");
+        std::fstream journal(folder + "/journal-0.log", std::ios::in | std::ios::out | std::ios::binary);
+        journal.seekp(static_cast<std::streamoff>(std::min(written.find('\0'), written.size())));
+        journal << R"({"op":"set","path":"/Lobby5/Half","da)";
+    }
     ASSERT_TRUE(db->start()) << readAll(db->logFile());
     http = std::make_unique<httplib::Client>("127.0.0.1", db->port());
     auto lobby = Json::parse(get("/Lobby5.json", amina.token));
@@ -288,6 +294,99 @@ TEST_F(Server, answered_writes_survive_a_kill_and_an_unfinished_last_line_is_dro
     EXPECT_EQ(code, 1);
     EXPECT_NE(out.find("line 2 is damaged"), std::string::npos) << out;
     EXPECT_EQ(readAll(folder + "/journal-0.log"), journal);
+}
+
+TEST_F(Server, a_damaged_snapshot_stops_the_start_and_is_left_as_it_was) {
+    start();
+    ASSERT_EQ(put("/Lobby5/Rome/Game/roomInfo/Name.json", "\"روما\"", signIn("amina").token), 200);
+    db->stop();
+    std::string snapshot = folder + "/database-1.json";
+    std::string good = readAll(snapshot);
+    ASSERT_NE(good.find("روما"), std::string::npos);
+    const std::pair<std::string, const char*> cases[] = {
+        {good.substr(0, good.size() / 2), "is not valid JSON"},
+        {R"({"Lobby5":{"a/b":1}})", "key \"a/b\""},
+        {"{\"Lobby5\":\"\xff\"}", "UTF-8"},
+        {R"({"Lobby5":1e400})", "number out of range"},
+    };
+    for (const auto& [damaged, why] : cases) {
+        writeFile(snapshot, damaged);
+        auto [code, out] = runToEnd("--port 0 --data " + folder);
+        EXPECT_EQ(code, 1) << damaged;
+        EXPECT_NE(out.find(snapshot + " "), std::string::npos) << out;
+        EXPECT_NE(out.find(why), std::string::npos) << out;
+        EXPECT_NE(out.find("move it away"), std::string::npos) << out;
+        EXPECT_EQ(readAll(snapshot), damaged);
+    }
+    writeFile(snapshot, good);
+    ASSERT_TRUE(db->start()) << readAll(db->logFile());
+    http = std::make_unique<httplib::Client>("127.0.0.1", db->port());
+    EXPECT_EQ(get("/Lobby5/Rome/Game/roomInfo/Name.json", signIn("amina").token), "\"روما\"");
+}
+
+TEST_F(Server, bytes_past_the_end_of_the_journal_lines_are_never_read_as_writes) {
+    start();
+    auto amina = signIn("amina");
+    ASSERT_EQ(put("/Lobby5/A/Game/roomInfo/Name.json", "\"A\"", amina.token), 200);
+    db->kill();
+    // A flush cut by a power loss may leave a later block on disk and not the
+    // one before it: a whole line beyond a gap of zeros, never answered.
+    std::string written = readAll(folder + "/journal-0.log");
+    size_t end = written.find('\0');
+    ASSERT_NE(end, std::string::npos) << "the journal is zeroed ahead of its lines";
+    {
+        std::fstream journal(folder + "/journal-0.log", std::ios::in | std::ios::out | std::ios::binary);
+        journal.seekp(static_cast<std::streamoff>(end + 300));
+        journal << R"({"op":"set","path":"/Lobby5/Ghost","data":{"Game":{"roomInfo":{"Name":"Ghost"}}}})" << '\n';
+    }
+    ASSERT_TRUE(db->start()) << readAll(db->logFile());
+    http = std::make_unique<httplib::Client>("127.0.0.1", db->port());
+    EXPECT_EQ(get("/Lobby5/Ghost.json", amina.token), "null");
+    EXPECT_NE(readAll(db->logFile()).find("past the end of its lines"), std::string::npos);
+    // New lines run over where it lay; after another kill it is still not there.
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_EQ(put("/Lobby5/B" + std::to_string(i) + "/Game/roomInfo/Name.json", "\"B\"", amina.token), 200);
+    }
+    db->kill();
+    ASSERT_TRUE(db->start()) << readAll(db->logFile());
+    http = std::make_unique<httplib::Client>("127.0.0.1", db->port());
+    EXPECT_EQ(get("/Lobby5/Ghost.json", amina.token), "null");
+    EXPECT_EQ(get("/Lobby5/A/Game/roomInfo/Name.json", amina.token), "\"A\"");
+    EXPECT_EQ(get("/Lobby5/B9/Game/roomInfo/Name.json", amina.token), "\"B\"");
+    EXPECT_EQ(readAll(db->logFile()).find("damaged"), std::string::npos);
+}
+
+TEST_F(Server, journal_lines_hold_the_operation_the_path_and_the_value_as_written) {
+    start();
+    auto amina = signIn("amina");
+    const std::string room = "/Lobby5/%D8%B1%D9%88%D9%85%D8%A7";  // روما
+    ASSERT_EQ(put(room + "/Game.json", R"({"b":"q\"\\ \u0001 غ","a":[1,-2,1.5,true,null]})", amina.token), 200);
+    ASSERT_EQ(http->Patch(room + "/Game.json?auth=" + amina.token, R"({"c/d":7})", "application/json")->status, 200);
+    ASSERT_EQ(http->Delete(room + "/Game/b.json?auth=" + amina.token)->status, 200);
+    std::string journal = readAll(folder + "/journal-0.log");
+    journal.resize(std::min(journal.size(), journal.find('\0')));
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < journal.size();) {
+        size_t end = journal.find('\n', at);
+        lines.push_back(journal.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_EQ(lines.size(), 3u) << journal;
+    const std::pair<const char*, Json> expected[] = {
+        {"set", Json::parse(R"({"b":"q\"\\ \u0001 غ","a":[1,-2,1.5,true,null]})")},
+        {"update", Json::parse(R"({"c/d":7})")},
+        {"set", nullptr},
+    };
+    const char* paths[] = {"/Lobby5/روما/Game", "/Lobby5/روما/Game", "/Lobby5/روما/Game/b"};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(lines[i].rfind(std::string(R"({"op":")") + expected[i].first + R"(","path":")", 0), 0u) << lines[i];
+        auto line = Json::parse(lines[i]);
+        EXPECT_EQ(line["op"], expected[i].first);
+        EXPECT_EQ(line["path"], paths[i]);
+        EXPECT_EQ(line["data"], expected[i].second) << lines[i];
+    }
+    // The value keeps the order it was written in.
+    EXPECT_NE(lines[0].find(R"("data":{"b":)"), std::string::npos) << lines[0];
 }
 
 TEST_F(Server, a_second_server_on_the_same_folder_is_refused) {

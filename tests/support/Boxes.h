@@ -25,4 +25,13 @@ inline GameObject& makeBox(GameObject& parent, const char* name, Rect r) {
     return box;
 }
 
+// Whether `inner` lies wholly in `outer`; whether two rectangles share no area.
+inline bool inside(const Rect& outer, const Rect& inner) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+inline bool apart(const Rect& a, const Rect& b) {
+    return a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y || b.y + b.height <= a.y;
+}
+
 }  // namespace sahm::test
