@@ -5,6 +5,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/shaper/Utf8.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/Media.h"
@@ -20,6 +21,16 @@ constexpr float kPi = 3.14159265358979f;
 constexpr double kSpinSeconds = 1.0;
 constexpr double kPulseSeconds = 1.0;
 constexpr double kPulseGrowth = 0.08;
+
+// A button that cannot be pressed (a form waiting for its answer, a full
+// room) is drawn faded with everything on it, as a control switched off is.
+constexpr float kSwitchedOffAlpha = 0.45f;
+
+bool switchedOff(const GameObject& object) {
+    for (const GameObject* o = &object; o; o = o->parent())
+        if (const Button* b = o->GetComponent<Button>(); b && b->isActiveAndEnabled() && !b->interactable) return true;
+    return false;
+}
 
 Uint8 channel(float value) { return static_cast<Uint8>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255)); }
 
@@ -151,11 +162,13 @@ int Renderer::draw(Engine& engine) {
 void Renderer::drawGraphics(GameObject& object, const ui::DrawContext& context, int& drawn) {
     if (!object.transform.placed) return;
     bool clipped = false;
+    std::optional<float> fade;
     for (const auto& component : object.components()) {
         auto* graphic = dynamic_cast<Graphic*>(component.get());
         if (!graphic || !graphic->isActiveAndEnabled()) continue;
+        if (!fade) fade = switchedOff(object) ? kSwitchedOffAlpha : 1.0f;
         Color tint = graphic->color;
-        tint.a *= context.alpha;
+        tint.a *= context.alpha * *fade;
         if (tint.a <= 0) continue;
         if (!clipped) {
             if (!setClip(context.clip)) return;
@@ -335,10 +348,32 @@ SDL_Texture* Renderer::pictureTexture(const std::shared_ptr<const Picture>& pict
 }
 
 void Renderer::drawText(GameObject& object, const Text& text, const Color& tint) {
-    if (text.text.empty()) return;
+    const std::optional<PlacedText> placed = placeText(object, text);
+    if (!placed) return;
+    const Rect& q = placed->quad;
+    const RectTransform& t = object.transform;
+    drawQuad(placed->made->texture.get(), {q.width, q.height}, poseOf(object, {q.x + q.width / 2, q.y + q.height / 2}),
+             t.worldRect.width < 0, t.worldRect.height < 0, tint);
+}
+
+std::optional<Renderer::TextInk> Renderer::inkOf(GameObject& object, const Text& text) {
+    const std::optional<PlacedText> placed = placeText(object, text);
+    if (!placed) return std::nullopt;
+    const TextTexture& made = *placed->made;
+    const SDL_Rect& ink = made.inkPixels;
+    if (ink.w <= 0 || ink.h <= 0 || made.width <= 0 || made.height <= 0) return std::nullopt;
+    // Texture rows run down from the quad's top; canvas y runs up.
+    const Rect& q = placed->quad;
+    const float sx = q.width / float(made.width), sy = q.height / float(made.height);
+    return TextInk{{q.x + ink.x * sx, q.y + q.height - (ink.y + ink.h) * sy, ink.w * sx, ink.h * sy},
+                   !made.linesDropped && !made.tooWide};
+}
+
+std::optional<Renderer::PlacedText> Renderer::placeText(GameObject& object, const Text& text) {
+    if (text.text.empty()) return std::nullopt;
     const RectTransform& t = object.transform;
     const float scaleX = std::fabs(t.worldScale.x), scaleY = std::fabs(t.worldScale.y);
-    if (scaleX < 1e-4f || scaleY < 1e-4f) return;
+    if (scaleX < 1e-4f || scaleY < 1e-4f) return std::nullopt;
     const Rect r = normalised(t.worldRect);
     const float pixels = letterbox_.scale();
 
@@ -364,7 +399,7 @@ void Renderer::drawText(GameObject& object, const Text& text, const Color& tint)
 
     TextTexture* made = texts_.find(key);
     if (!made) made = &texts_.insert(key, makeTextTexture(key));
-    if (!made->texture) return;
+    if (!made->texture) return std::nullopt;
 
     float w = made->width / texels * scaleX;
     const float h = made->height / texels * scaleY;
@@ -379,8 +414,7 @@ void Renderer::drawText(GameObject& object, const Text& text, const Color& tint)
         const float inkMiddle = (made->inkTop + made->inkBottom) / 2.0f / texels * scaleY;
         y = r.y + r.height / 2 + inkMiddle - h;
     }
-    drawQuad(made->texture.get(), {w, h}, poseOf(object, {x + w / 2, y + h / 2}), t.worldRect.width < 0,
-             t.worldRect.height < 0, tint);
+    return PlacedText{made, {x, y, w, h}};
 }
 
 Renderer::TextTexture Renderer::makeTextTexture(const TextKey& key) {
@@ -405,7 +439,10 @@ Renderer::TextTexture Renderer::makeTextTexture(const TextKey& key) {
             chosen = best;
             laidOut = layOut(best, key);
         }
+        const size_t before = laidOut.lines.size();
         keepLines(laidOut, key, chosen);
+        made.linesDropped = laidOut.lines.size() < before;
+        made.tooWide = laidOut.width > key.wrapWidth;
     }
     if (laidOut.width <= 0) return made;
 
@@ -421,6 +458,7 @@ Renderer::TextTexture Renderer::makeTextTexture(const TextKey& key) {
     made.height = raster.surface->h;
     made.inkTop = raster.inkTop;
     made.inkBottom = raster.inkBottom;
+    made.inkPixels = raster.inkPixels;
     return made;
 }
 

@@ -10,6 +10,7 @@
 #include <SDL_ttf.h>
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -54,6 +55,16 @@ public:
 
     // The canvas placement of the last frame drawn.
     const Letterbox& letterbox() const { return letterbox_; }
+
+    // Where the ink of a text lands as it is drawn, in canvas units, in the
+    // window of the last frame drawn, and whether the text is drawn whole (a
+    // fitted text that cannot shrink further loses its last lines or is
+    // narrowed); none when nothing would be drawn.
+    struct TextInk {
+        Rect box;
+        bool whole = true;
+    };
+    std::optional<TextInk> inkOf(GameObject& object, const Text& text);
     size_t cachedTextTextures() const { return texts_.size(); }
 
 private:
@@ -81,6 +92,14 @@ private:
         TexturePtr texture;  // none: nothing to draw (blank, or it could not be made)
         int width = 0, height = 0;
         int inkTop = 0, inkBottom = 0;  // rows holding ink, from the top
+        SDL_Rect inkPixels{0, 0, 0, 0};  // the pixels holding ink
+        bool linesDropped = false;        // best fit could not hold them all
+        bool tooWide = false;             // a word wider than the room, narrowed when drawn
+    };
+    // A text's texture and the canvas rectangle it is drawn over.
+    struct PlacedText {
+        TextTexture* made = nullptr;
+        Rect quad;
     };
     struct PictureTexture {
         std::weak_ptr<const Picture> source;  // tells a picture apart from a later one at the same address
@@ -100,6 +119,7 @@ private:
 
     void drawGraphics(GameObject& object, const ui::DrawContext& context, int& drawn);
     void drawText(GameObject& object, const Text& text, const Color& tint);
+    std::optional<PlacedText> placeText(GameObject& object, const Text& text);
     void drawPicture(GameObject& object, const std::shared_ptr<const Picture>& picture, bool preserveAspect,
                      const Color& tint);
     // No texture: a plain colour. `uv` is the part of the texture drawn.

@@ -72,6 +72,22 @@ std::string utf8Of(char32_t c) {
     return one;
 }
 
+// The smallest box holding every pixel with some cover.
+SDL_Rect inkBoxOf(const SDL_Surface& surface) {
+    int x0 = surface.w, y0 = surface.h, x1 = -1, y1 = -1;
+    for (int y = 0; y < surface.h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface.pixels) + y * surface.pitch);
+        for (int x = 0; x < surface.w; ++x)
+            if ((row[x] & surface.format->Amask) != 0) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+    }
+    return x1 < 0 ? SDL_Rect{0, 0, 0, 0} : SDL_Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
 }  // namespace
 
 int widthOf(std::string_view piece, const TextFonts& fonts) {
@@ -151,6 +167,7 @@ RasterText rasterLines(const std::vector<TextLine>& lines, const TextFonts& font
             inkBottom = std::max(inkBottom, baseline - g.minY);
         }
     }
+    out.inkPixels = inkBoxOf(*block);
     out.surface = std::move(block);
     out.inkTop = inkTop <= inkBottom ? std::max(0, inkTop) : 0;
     out.inkBottom = inkTop <= inkBottom ? std::min(blockHeight, inkBottom) : blockHeight;

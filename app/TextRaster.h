@@ -35,8 +35,12 @@ int widthOf(std::string_view piece, const TextFonts& fonts);
 
 struct RasterText {
     SurfacePtr surface;  // white glyphs on clear white; none for nothing to draw
-    // Rows of the block that hold ink: the first and one past the last.
+    // Rows of the block that hold ink by the glyphs' metrics: the first and one
+    // past the last.
     int inkTop = 0, inkBottom = 0;
+    // The box of the pixels that hold ink, as drawn (empty for none): what the
+    // glyphs really cover, hinting and all.
+    SDL_Rect inkPixels{0, 0, 0, 0};
     // Where each glyph's picture went, in the order of the text.
     std::vector<SDL_Rect> glyphs;
 };

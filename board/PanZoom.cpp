@@ -39,7 +39,7 @@ void PanZoom::FitBoard() {
 
 void PanZoom::fitNow() {
     GameObject* board = rt.get() ? rt.get() : &gameObject();
-    const GameObject* area = board->parent();
+    const GameObject* area = fitArea ? fitArea.get() : board->parent();
     if (!area || !area->transform.placed) return;
     const RectTransform& at = area->transform;
     const Vec2 room{at.worldScale.x != 0 ? at.worldRect.width / at.worldScale.x : 0,

@@ -13,6 +13,10 @@ class PanZoom : public ComponentOf<PanZoom> {
 public:
     ObjectRef rt;                // the board, whose scale changes
     ObjectRef ParentLocalScale;  // whose scale bounds the zoom; set by the board opener
+    // The rectangle the board is fitted into; none: the board's parent. The
+    // viewport itself shrinks while the keyboard is open, and the board keeps
+    // its size then.
+    ObjectRef fitArea;
     float zoomModifierSpeed = 0.01f;
     float zoomModifier = 0;
     float touchesPrevPosDiffirence = 0;

@@ -4,6 +4,31 @@
 
 namespace sahm {
 
+// A text of the wrong type reads as an empty one, as in a list of strings.
+// The list is sized once: its texts' lengths are known from the parse.
+void readJson(JsonValue value, TextList& out) {
+    out.clear();
+    simdjson::dom::array items;
+    if (value.get_array().get(items) != simdjson::SUCCESS) return;
+    size_t count = 0, bytes = 0;
+    for (JsonValue item : items) {
+        std::string_view text;
+        if (item.get_string().get(text) == simdjson::SUCCESS) bytes += text.size();
+        ++count;
+    }
+    out.reserve(count, bytes);
+    for (JsonValue item : items) {
+        std::string_view text;
+        out.push_back(item.get_string().get(text) == simdjson::SUCCESS ? text : std::string_view());
+    }
+}
+
+void writeJson(JsonWriter& w, const TextList& texts) {
+    w.beginArray();
+    for (std::string_view text : texts) w.value(text);
+    w.endArray();
+}
+
 static void fields(RecordOf<Chabaka> auto& grid, auto&& field) {
     field("HorizontalCareaux", grid.HorizontalCareaux);
     field("VerticalCareaux", grid.VerticalCareaux);

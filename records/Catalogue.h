@@ -7,24 +7,26 @@
 #include <vector>
 
 #include "platform/json/JsonStyle.h"
+#include "records/TextList.h"
 
 namespace sahm {
 
 // One grid. The catalogue never tells an absent array from an empty one (a missing
-// key reads as empty), so every array is a plain vector.
+// key reads as empty), so every array is a plain list. The whole catalogue stays
+// in memory while the game runs: its texts are packed (see TextList).
 struct Chabaka {
     int32_t HorizontalCareaux = 0;
     int32_t VerticalCareaux = 0;
     int32_t Number = 0;
-    std::vector<std::string> TypeCareau;
-    std::vector<std::string> CareauxToUse;
-    std::vector<std::string> Question;
-    std::vector<std::string> Answer;
-    std::vector<std::string> PhotosNames;
+    TextList TypeCareau;
+    TextList CareauxToUse;
+    TextList Question;
+    TextList Answer;
+    TextList PhotosNames;
     // Nothing in the game fills or reads the pictures; whatever strings the catalogue
     // holds here are kept and written back as they came, so a round trip loses nothing.
-    std::vector<std::string> Phota;
-    std::vector<std::string> url;
+    TextList Phota;
+    TextList url;
 };
 
 struct Levels {

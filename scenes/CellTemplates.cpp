@@ -2,6 +2,7 @@
 
 #include "board/CareauxQuestionsManager.h"
 #include "board/CareauxReponcesManager.h"
+#include "board/ClueCellTaps.h"
 #include "board/Separator.h"
 #include "board/TypeCareaux.h"
 #include "platform/engine/Engine.h"
@@ -47,10 +48,15 @@ TypeCareaux& addType(GameObject& root, std::string role, std::string subKind) {
     return type;
 }
 
+// Room kept between a clue's text and its cell's edges (and the line between
+// two stacked clues), in the cell's units: best fit fills the rectangle it is
+// given, and ink that runs up to a rounded edge reads as cut off.
+constexpr float kClueSideRoom = 3;
+constexpr float kClueEndRoom = 5;
+
 // One question: its text catches the tap and carries the question behaviour.
 void addQuestion(GameObject& object, bool withSeparator) {
-    // A little room at the sides, so words do not touch the cell's edge.
-    object.transform.sizeDelta = {-6, 0};
+    object.transform.sizeDelta = {-2 * kClueSideRoom, -2 * kClueEndRoom};
     auto& text = object.AddComponent<Text>();
     // As large as the cell allows, down to a size still read at arm's length,
     // on up to three lines; Arabic fonts keep tall line boxes for vowel marks
@@ -71,6 +77,8 @@ void addQuestion(GameObject& object, bool withSeparator) {
         line.transform.anchorMin = {0.08f, 0};
         line.transform.anchorMax = {0.92f, 0};
         line.transform.sizeDelta = {0, 4};
+        // On the border with the next clue, below the room kept under the text.
+        line.transform.anchoredPosition = {0, -kClueEndRoom};
         separator.image = Ref<Image>(addPicture(line, pictures::separatorLine(), kArrowColor, false));
     }
     auto& button = object.AddComponent<Button>();
@@ -85,6 +93,7 @@ void buildSingleQuestion(GameObject& root, std::string_view kind) {
     GameObject& text = root.addChild("Question");
     stretch(text);
     addQuestion(text, false);
+    root.AddComponent<ClueCellTaps>().clues.emplace_back(*text.GetComponent<CareauxQuestionsManager>());
 }
 
 // The parts of a double or triple clue, top to bottom, by their wiring names.
@@ -92,11 +101,13 @@ void buildStackedQuestions(GameObject& root, std::string_view kind, const std::v
     addPicture(root, pictures::roundedSquare(), kQuestionColor, true);
     addType(root, "Question", std::string(kind));
     const float share = 1.0f / float(parts.size());
+    auto& taps = root.AddComponent<ClueCellTaps>();
     for (size_t i = 0; i < parts.size(); ++i) {
         GameObject& part = root.addChild(parts[i]);
         float top = 1.0f - share * float(i);
         stretch(part, {0, top - share}, {1, top});
         addQuestion(part, i + 1 < parts.size());
+        taps.clues.emplace_back(*part.GetComponent<CareauxQuestionsManager>());
     }
 }
 

@@ -224,9 +224,12 @@ std::shared_ptr<const Picture> hatch() {
 
 std::shared_ptr<const Picture> separatorLine() {
     return cached("cell/separator", [] {
+        // The line is drawn squeezed into a rectangle a few pixels high: its ink
+        // fills the picture's whole height, or the rows sampled would often miss
+        // a thin stroke in the middle and the line would vanish in some cells.
         Coverage cover(kCellPixels);
-        const float y = kCellPixels / 2.0f;
-        cover.add(segment({6, y}, {kCellPixels - 6.0f, y}, 2.5f));
+        const float end = kCellPixels - 6.0f, bottom = kCellPixels;
+        cover.add(convex({{6, 0}, {end, 0}, {end, bottom}, {6, bottom}}));
         return cover.picture("cell/separator");
     });
 }
@@ -244,9 +247,18 @@ std::shared_ptr<const Picture> star() {
         std::vector<Point> pentagon;
         for (int i = 0; i < 5; ++i) pentagon.push_back(corner(2 * i + 1, inner));
         std::vector<std::function<float(Point)>> parts{convex(pentagon)};
-        for (int i = 0; i < 5; ++i) parts.push_back(convex({corner(2 * i, outer), corner(2 * i + 1, inner), corner(2 * i - 1, inner)}));
-        // One union, not five covers on top of each other, or the seams between
-        // the points would show.
+        // Each point reaches a little into the pentagon past its notches:
+        // parts that only touch along an edge would each give the pixels on it
+        // half a cover, and the union would show faint seams there once scaled.
+        auto intoPentagon = [](Point tip, Point notch) {
+            constexpr float kOverlap = 0.25f;
+            return Point{notch.x + (notch.x - tip.x) * kOverlap, notch.y + (notch.y - tip.y) * kOverlap};
+        };
+        for (int i = 0; i < 5; ++i) {
+            const Point tip = corner(2 * i, outer);
+            parts.push_back(convex({tip, intoPentagon(tip, corner(2 * i + 1, inner)), intoPentagon(tip, corner(2 * i - 1, inner))}));
+        }
+        // One union, not five covers on top of each other.
         cover.add([&](Point p) {
             float d = 1e9f;
             for (const auto& part : parts) d = std::min(d, part(p));

@@ -26,6 +26,7 @@
 #include "rooms/Scors_Controller.h"
 #include "rooms/Scors_spawner.h"
 #include "rooms/Winer_Controller.h"
+#include "scenes/CellTemplates.h"
 #include "scenes/FlowPictures.h"
 #include "scenes/Pictures.h"
 #include "scenes/SceneKit.h"
@@ -160,9 +161,9 @@ CurrentRoom& buildRoomTemplate(GameObject& lobby) {
                                             TextAnchor::MiddleRight));
     room.Text0 = Ref<Text>(addTextAt(view, "Creator", {0.3f, 0.55f}, {0.97f, 0.72f}, "", 34, Color::white(),
                                      TextAnchor::MiddleRight));
-    room.Text1 = Ref<Text>(addTextAt(view, "Level", {0.03f, 0.38f}, {0.33f, 0.53f}, "", 32, kSand, TextAnchor::MiddleLeft));
-    room.Text2 = Ref<Text>(addTextAt(view, "Grid", {0.33f, 0.38f}, {0.63f, 0.53f}, "", 32, kSand, TextAnchor::MiddleLeft));
-    room.Text3 = Ref<Text>(addTextAt(view, "Total", {0.63f, 0.38f}, {0.97f, 0.53f}, "", 32, kSand, TextAnchor::MiddleLeft));
+    room.Text1 = Ref<Text>(addTextAt(view, "Level", {0.03f, 0.4f}, {0.33f, 0.55f}, "", 32, kSand, TextAnchor::MiddleLeft));
+    room.Text2 = Ref<Text>(addTextAt(view, "Grid", {0.33f, 0.4f}, {0.63f, 0.55f}, "", 32, kSand, TextAnchor::MiddleLeft));
+    room.Text3 = Ref<Text>(addTextAt(view, "Total", {0.63f, 0.4f}, {0.97f, 0.55f}, "", 32, kSand, TextAnchor::MiddleLeft));
     room.HightScoreText = Ref<Text>(addTextAt(view, "HighScore", {0.5f, 0.05f}, {0.97f, 0.22f}, "Hignt Score :", 34,
                                               Color::white(), TextAnchor::MiddleRight));
     room.first_Player = Ref<Text>(addTextAt(view, "BestPlayer", {0.5f, 0.21f}, {0.97f, 0.38f}, "", 38, kGold,
@@ -171,15 +172,17 @@ CurrentRoom& buildRoomTemplate(GameObject& lobby) {
     room.CountText = Ref<Text>(addTextAt(view, "Count", {0.03f, 0.78f}, {0.25f, 0.97f}, "", 40, Color::white(),
                                          TextAnchor::MiddleLeft));
 
-    GameObject& join = addButton(view, "Join", "", {280, 110}, kButton, 44);
-    place(join, {0, 0}, {170, 80}, {280, 110});
+    // Below the "Level:" line, with room between them.
+    GameObject& join = addButton(view, "Join", "", {280, 100}, kButton, 44);
+    place(join, {0, 0}, {170, 66}, {280, 100});
     join.transform.anchorMin = join.transform.anchorMax = {0, 0};
     room.Join = Ref<Button>(join.GetComponent<Button>());
     room.ButtonText = Ref<Text>(join.Find("Text")->GetComponent<Text>());
     onTap(join, room, &CurrentRoom::JoinToRoom);
 
     GameObject& locker = view.addChild("Locker");
-    place(locker, {0, 0}, {170, 200}, {80, 80});
+    // Over the join button, which shows no label while the room cannot be joined.
+    place(locker, {0, 0}, {170, 66}, {80, 80});
     addPicture(locker, flowpictures::lock(), kLocked, false);
     room.Locker = locker;
     GameObject& crown = view.addChild("Taj");
@@ -430,8 +433,14 @@ void buildOnlineMenu(Demarage& demarage) {
     onTap(addButton(bar, "Settings", "المظهر", {200, 80}, kButton, 36), demarage, &Demarage::View_Hide_SettingPanel);
     GameObject& last = bar.addChild("Last_Chat");
     last.transform.sizeDelta = {200, 80};
-    demarage.Last_Chat = Ref<Text>(addText(last, "", 28, kSand));
-    demarage.Last_Chat->bestFit = true;
+    // Read at a glance beside the buttons: their size and their white, on up
+    // to two lines, never below the smallest size of the board's clues.
+    Text& lastText = addText(last, "", 36, Color::white());
+    lastText.bestFit = true;
+    lastText.bestFitMinSize = kSmallestClueSize;
+    lastText.maxLines = 2;
+    lastText.lineSpacing = 0.8f;
+    demarage.Last_Chat = Ref<Text>(lastText);
 }
 
 // ---- result panels

@@ -133,20 +133,38 @@ void Node::release() {
 // What the loader may do that nobody else should: point a string into its
 // siblings' shared block.
 struct NodeBuilder {
+    // What was there goes first; the loader builds into empty nodes, where
+    // this costs one test and no call.
+    static void clear(Node& node) {
+        if (node.kind_ >= Node::Kind::String) node.release();
+    }
+
     // `bytes` must be readable for 8 bytes even when `size` is less, as in
     // the parser's padded string buffer: one fixed copy, no call.
     static void shortString(Node& node, const char* bytes, uint32_t size) {
-        node.release();
+        clear(node);
         node.kind_ = Node::Kind::String;
+        node.borrowed_ = false;
         node.size_ = size;
         std::memcpy(node.value_.local, bytes, sizeof node.value_.local);
     }
 
-    static bool borrowed(const Node& node) { return node.borrowed_; }
+    static void integer(Node& node, int64_t value) {
+        clear(node);
+        node.kind_ = Node::Kind::Int;
+        node.borrowed_ = false;
+        node.value_.i = value;
+    }
+
+    static void boolean(Node& node, bool value) {
+        clear(node);
+        node.kind_ = value ? Node::Kind::True : Node::Kind::False;
+        node.borrowed_ = false;
+    }
 
     // Moves a node without giving a borrowed string bytes of its own.
     static void relocate(Node& to, Node& from) {
-        to.release();
+        clear(to);
         to.kind_ = from.kind_;
         to.borrowed_ = from.borrowed_;
         to.size_ = from.size_;
@@ -157,11 +175,20 @@ struct NodeBuilder {
     }
 
     static void borrow(Node& node, const char* bytes, uint32_t size) {
-        node.release();
+        clear(node);
         node.kind_ = Node::Kind::String;
         node.borrowed_ = true;
         node.size_ = size;
         node.value_.heap = const_cast<char*>(bytes);
+    }
+
+    // A borrowed string's bytes copied to `to`, which it borrows from then on;
+    // `to` moves past them. Other nodes are left as they are.
+    static void rebase(Node& node, char*& to) {
+        if (!node.borrowed_) return;
+        std::memcpy(to, node.value_.heap, node.size_);
+        node.value_.heap = to;
+        to += node.size_;
     }
 };
 
@@ -473,8 +500,8 @@ struct Loader {
     [[gnu::always_inline]] inline bool scalar(simdjson::dom::element element, Type type, Node& out, size_t* pending) {
         switch (type) {
             case Type::NULL_VALUE: return true;
-            case Type::BOOL: out = Node::boolean(element.get_bool().value_unsafe()); return true;
-            case Type::INT64: out = Node::integer(element.get_int64().value_unsafe()); return true;
+            case Type::BOOL: NodeBuilder::boolean(out, element.get_bool().value_unsafe()); return true;
+            case Type::INT64: NodeBuilder::integer(out, element.get_int64().value_unsafe()); return true;
             case Type::UINT64: out = Node::unsignedInteger(element.get_uint64().value_unsafe()); return true;
             case Type::DOUBLE: {
                 double d = element.get_double().value_unsafe();
@@ -507,46 +534,52 @@ struct Loader {
         if (pending == 0) return;
         c.strings = std::make_unique_for_overwrite<char[]>(pending);
         char* to = c.strings.get();
-        for (Node& node : c.nodes) {
-            if (!NodeBuilder::borrowed(node)) continue;
-            std::string_view text = node.stringValue();
-            std::memcpy(to, text.data(), text.size());
-            NodeBuilder::borrow(node, to, static_cast<uint32_t>(text.size()));
-            to += text.size();
-        }
+        for (Node& node : c.nodes) NodeBuilder::rebase(node, to);
     }
 
     // Puts object children in key order, keeping the last of repeated keys.
-    // Nodes are moved bit for bit, so borrowed strings stay borrowed.
-    static void sortPacked(Node::Children& c) {
+    // Nodes are moved bit for bit, so borrowed strings stay borrowed; the
+    // order is worked out in buffers kept for the whole load, and the parent
+    // keeps its own arrays (they only shrink).
+    std::vector<uint32_t> rank;
+    std::vector<Node> sortedNodes;
+    std::string sortedKeys;
+    std::vector<uint32_t> sortedEnds;
+
+    void sortPacked(Node::Children& c) {
         KeyOrder order;
         size_t count = c.nodes.size();
         bool sorted = true;
         for (size_t i = 1; i < count && sorted; ++i) sorted = order(c.key(i - 1), c.key(i));
         if (sorted) return;
-        std::vector<uint32_t> rank(count);
+        rank.resize(count);
         for (uint32_t i = 0; i < count; ++i) rank[i] = i;
         std::stable_sort(rank.begin(), rank.end(), [&](uint32_t x, uint32_t y) { return order(c.key(x), c.key(y)); });
-        Node::Children out;
-        out.nodes.resize(count);
-        out.ends.reserve(count);
-        out.keys.reserve(c.keys.size());
+        if (sortedNodes.size() < count) sortedNodes.resize(count);
+        sortedKeys.clear();
+        sortedEnds.clear();
         size_t kept = 0;
         for (size_t i = 0; i < count; ++i) {
             std::string_view key = c.key(rank[i]);
             if (i + 1 < count && c.key(rank[i + 1]) == key) continue;  // a later one of the same key follows
-            out.keys += key;
-            out.ends.push_back(static_cast<uint32_t>(out.keys.size()));
-            NodeBuilder::relocate(out.nodes[kept++], c.nodes[rank[i]]);
+            sortedKeys += key;
+            sortedEnds.push_back(static_cast<uint32_t>(sortedKeys.size()));
+            NodeBuilder::relocate(sortedNodes[kept++], c.nodes[rank[i]]);
         }
-        out.nodes.resize(kept);
-        c = std::move(out);
+        for (size_t i = 0; i < kept; ++i) NodeBuilder::relocate(c.nodes[i], sortedNodes[i]);
+        c.nodes.resize(kept);
+        c.keys.assign(sortedKeys);
+        c.ends.assign(sortedEnds.begin(), sortedEnds.end());
     }
 
     bool build(simdjson::dom::element element, size_t depthLeft, Node& out) {
         Type type = element.type();
         if (!container(type)) return scalar(element, type, out, nullptr);
         if (depthLeft == 0) return fail(nestedTooDeep);
+        // An empty list or object stores nothing (the catalogue has three a grid).
+        if (type == Type::ARRAY ? element.get_array().value_unsafe().size() == 0
+                                : element.get_object().value_unsafe().size() == 0)
+            return true;
         auto children = std::make_unique<Node::Children>();
         Node::Children& c = *children;
         size_t pending = 0;

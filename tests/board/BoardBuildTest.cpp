@@ -220,3 +220,33 @@ TEST(CellSubKind, is_settled_as_soon_as_the_copy_is_made) {
     EXPECT_EQ(single->GetComponent<TypeCareaux>()->Typee, "QNA");
     EXPECT_EQ(twice->GetComponent<TypeCareaux>()->Typee, "B");
 }
+
+// Clue texts keep clear of their cell's edges and of the line between stacked
+// clues; a tap in that room still reaches the clue nearest to it.
+TEST_F(BoardFixture, a_tap_beside_the_clue_texts_of_a_cell_selects_the_nearest_clue) {
+    open(test::smallGrid());
+    const auto tapAt = [&](int index, float across, float up) {
+        const Rect r = cell(index).transform.worldRect;
+        return ui::tap(engine, {r.x + r.width * across, r.y + r.height * up});
+    };
+    const auto selected = [&]() -> int {
+        for (int k = 0; k < 4; ++k)
+            if (question(k).QuestionSelectioned) return k;
+        return -1;
+    };
+    // The middle of the stacked cell, between its two clues, and near its top and bottom edges.
+    struct Case {
+        int cell;
+        float across, up;
+        int question;
+    };
+    for (const Case c : {Case{4, 0.5f, 0.53f, 2}, Case{4, 0.5f, 0.47f, 3}, Case{4, 0.01f, 0.99f, 2},
+                         Case{4, 0.5f, 0.01f, 3}, Case{0, 0.5f, 0.99f, 0}, Case{0, 0.99f, 0.5f, 0}}) {
+        SCOPED_TRACE(std::to_string(c.cell) + " " + std::to_string(c.up));
+        ASSERT_TRUE(tapAt(c.cell, c.across, c.up));
+        settle();
+        EXPECT_EQ(selected(), c.question);
+        board->closeEntry(*demarage, false);
+        settle();
+    }
+}

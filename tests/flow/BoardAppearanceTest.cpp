@@ -7,6 +7,7 @@
 #include "board/TypeCareaux.h"
 #include "platform/engine/Log.h"
 #include "platform/ui/Input.h"
+#include "records/Catalogue.h"
 
 using namespace sahm;
 using sahm::test::GameSceneFixture;
@@ -320,4 +321,105 @@ TEST_F(Appearance, the_panel_marks_the_current_choice_of_each_row_and_the_menu_b
 
     EXPECT_EQ(find("Game/GrandChabakaPanel/SettingMenu/Settings").GetComponent<Image>()->color,
               demarage->MyChabakaColors[size_t(question)]);
+}
+
+// With the keyboard closed the board takes the whole room between the menu bar
+// and the banner; opening it for a question in the bottom row neither shrinks
+// the board nor leaves the answer under the keyboard: the board slides just
+// enough, and slides back when the keyboard closes.
+TEST_F(Zoom, the_board_fills_the_room_below_the_menu_bar_and_slides_to_the_answer_being_typed) {
+    ChabakaData shipped;
+    ASSERT_TRUE(fromJson(files::readFile(files::assetsFolder() + "/full/chabakaData.json").value_or(""), shipped));
+    ASSERT_FALSE(shipped.level.empty());
+    ChabakaData one;
+    one.level.push_back(Levels{{shipped.level[0].chabaka.at(0)}});
+    launch(one);
+    demarage->Menu1->SetActive(false);
+    demarage->GrandChabakaPanel->SetActive(true);
+    wide().LevelNumber = 0;
+    wide().ChabakaNumber = 0;
+    demarage->rdmPref->SetupPref();
+    letTheBoardBuild();
+    frames(2);
+
+    const Rect bar = demarage->SettingMenu->transform.worldRect;
+    const Rect keys = demarage->panelClavier->transform.worldRect;
+    const Rect rest = board().transform().worldRect;
+    const float fitted = scale();
+    EXPECT_LE(rest.y + rest.height, bar.y + 1) << "below the menu bar";
+    EXPECT_GE(rest.y, keys.y - 1) << "above the banner";
+    const float room = std::min(1080 - rest.width, bar.y - keys.y - rest.height);
+    EXPECT_NEAR(room, 2 * PanZoom::kMargin, 2.0f) << "the width or the height binds";
+
+    // The question whose answer reaches lowest on the board.
+    CareauxQuestionsManager* lowest = nullptr;
+    float bottom = 1e9f;
+    for (CareauxQuestionsManager* q : questions())
+        for (const Ref<Text>& cell : q->TextHer)
+            if (cell && cell->gameObject().transform.worldRect.y < bottom) {
+                bottom = cell->gameObject().transform.worldRect.y;
+                lowest = q;
+            }
+    ASSERT_NE(lowest, nullptr);
+    ASSERT_TRUE(tap(lowest->gameObject()));
+    frames(3);
+    ASSERT_TRUE(shown(demarage->panelClavier));
+    EXPECT_FLOAT_EQ(scale(), fitted) << "the board keeps its size";
+    const Rect strip = demarage->TashihPanel->transform.worldRect;
+    const Rect view = board().gameObject().parent()->transform.worldRect;
+    EXPECT_GE(view.y, strip.y + strip.height - 1) << "the viewport ends above the answer strip";
+    for (const Ref<Text>& cell : lowest->TextHer) {
+        const Rect r = cell->gameObject().transform.worldRect;
+        EXPECT_GE(r.y, view.y - 1) << "an answer cell under the keyboard";
+        EXPECT_LE(r.y + r.height, view.y + view.height + 1);
+    }
+    EXPECT_GT(board().transform().worldRect.y, rest.y) << "the board slid up";
+
+    // Closing the entry puts the board back where it was.
+    board().closeEntry(*demarage, true);
+    frames(3);
+    EXPECT_FALSE(shown(demarage->panelClavier));
+    EXPECT_NEAR(board().transform().worldRect.y, rest.y, 0.5f);
+    EXPECT_NEAR(board().transform().worldRect.height, rest.height, 0.5f);
+}
+
+// A room plays on the same board: its grid is fitted and its clues laid out
+// exactly as the same grid offline, under the room's own menu bar.
+TEST_F(Zoom, a_room_grid_is_fitted_and_its_clues_laid_out_as_the_same_grid_offline) {
+    ChabakaData shipped;
+    ASSERT_TRUE(fromJson(files::readFile(files::assetsFolder() + "/full/chabakaData.json").value_or(""), shipped));
+    ChabakaData one;
+    one.level.push_back(Levels{{shipped.level.at(0).chabaka.at(0)}});
+    launch(one);
+    demarage->Menu1->SetActive(false);
+    demarage->GrandChabakaPanel->SetActive(true);
+    const auto openAs = [&](Persistent::TypeChabaka type) {
+        state->typeChabaka = type;
+        wide().LevelNumber = 0;
+        wide().ChabakaNumber = 0;
+        demarage->rdmPref->SetupPref();
+        letTheBoardBuild();
+        frames(2);
+        std::vector<std::pair<std::string, Rect>> clues;
+        for (CareauxQuestionsManager* q : questions())
+            clues.emplace_back(q->Question_Her, q->gameObject().transform.worldRect);
+        return std::make_pair(scale(), clues);
+    };
+    const auto offline = openAs(Persistent::TypeChabaka::All);
+    board().ClearBoard();
+    frames(1);
+    const auto room = openAs(Persistent::TypeChabaka::OnLine);
+    ASSERT_TRUE(shown(demarage->SettingMenu_Online));
+    EXPECT_FLOAT_EQ(room.first, offline.first);
+    ASSERT_EQ(room.second.size(), offline.second.size());
+    ASSERT_FALSE(room.second.empty());
+    for (size_t i = 0; i < room.second.size(); ++i) {
+        SCOPED_TRACE(room.second[i].first);
+        EXPECT_EQ(room.second[i].first, offline.second[i].first);
+        EXPECT_NEAR(room.second[i].second.y, offline.second[i].second.y, 0.5f);
+        EXPECT_NEAR(room.second[i].second.height, offline.second[i].second.height, 0.5f);
+        EXPECT_NEAR(room.second[i].second.width, offline.second[i].second.width, 0.5f);
+    }
+    // Both bars leave the board the same room.
+    EXPECT_NEAR(demarage->SettingMenu_Online->transform.worldRect.y, demarage->SettingMenu->transform.worldRect.y, 0.5f);
 }
