@@ -15,8 +15,12 @@ Letterbox::Letterbox(int outputWidth, int outputHeight, Vec2 canvas) : canvas_(c
 }
 
 Vec2 Letterbox::canvasFor(int outputWidth, int outputHeight) {
-    if (outputWidth <= outputHeight || outputHeight <= 0) return ui::kCanvasSize;
-    return {ui::kCanvasSize.y * static_cast<float>(outputWidth) / static_cast<float>(outputHeight), ui::kCanvasSize.y};
+    if (outputWidth <= 0 || outputHeight <= 0) return ui::kCanvasSize;
+    const float width = ui::kCanvasSize.y * static_cast<float>(outputWidth) / static_cast<float>(outputHeight);
+    // A window as narrow as the phone's screen, or narrower, keeps the
+    // reference canvas (bars above and below a taller one).
+    if (width <= ui::kCanvasSize.x) return ui::kCanvasSize;
+    return {width, ui::kCanvasSize.y};
 }
 
 PixelRect Letterbox::canvasArea() const { return {offsetX_, offsetY_, canvas_.x * scale_, canvas_.y * scale_}; }

@@ -1,4 +1,5 @@
-// Where the canvas sits in the window: scaled to fit, centred, bars around it.
+// Where the canvas sits in the window: scaled to fit, centred, bars around it
+// when the window is narrower than the canvas's shape.
 #pragma once
 
 #include "platform/engine/RectTransform.h"
@@ -18,9 +19,10 @@ public:
     // The canvas fits the output whole: no part of it is cut off at any window shape.
     Letterbox(int outputWidth, int outputHeight, Vec2 canvas = {1080, 1920});
 
-    // The canvas for a window: the portrait reference one, or for a window
-    // wider than it is high the reference height across the window's whole
-    // width, so a landscape window is used, not left as bars.
+    // The canvas for a window: the portrait reference one for a window of the
+    // phone's shape or narrower, or for any wider window the reference height
+    // across the window's whole width, so a landscape window (or a portrait
+    // one wider than a phone) is used to its sides, not left as bars.
     static Vec2 canvasFor(int outputWidth, int outputHeight);
 
     float scale() const { return scale_; }

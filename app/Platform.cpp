@@ -233,6 +233,9 @@ bool Platform::playScript(Engine& engine, const std::vector<ScriptStep>& script,
         break;
     }
     case ScriptStep::Kind::Wait: waitUntil = now + step.seconds; break;
+    case ScriptStep::Kind::Resize:
+        SDL_SetWindowSize(window_, static_cast<int>(step.point.x), static_cast<int>(step.point.y));
+        break;
     case ScriptStep::Kind::Screenshot: shotPath = step.text; break;
     case ScriptStep::Kind::Quit: quitRequested_ = true; break;
     }

@@ -50,13 +50,16 @@ std::optional<std::vector<ScriptStep>> parseScript(std::string_view text, std::s
         };
         ScriptStep step;
         step.line = lineNumber;
-        if (command == "tap") {
+        if (command == "tap" || command == "resize") {
+            const bool tap = command == "tap";
             const size_t gap = argument.find(' ');
             double x = 0, y = 0;
             if (gap == std::string::npos || !readNumber(argument.substr(0, gap), x) ||
                 !readNumber(trimmed(argument.substr(gap + 1)), y))
-                return fail("tap takes two numbers, X and Y");
-            step.kind = ScriptStep::Kind::Tap;
+                return fail(tap ? "tap takes two numbers, X and Y" : "resize takes two numbers, WIDTH and HEIGHT");
+            if (!tap && (x < 200 || y < 200 || x > 8192 || y > 8192))
+                return fail("resize takes a width and a height from 200 to 8192 pixels");
+            step.kind = tap ? ScriptStep::Kind::Tap : ScriptStep::Kind::Resize;
             step.point = {static_cast<float>(x), static_cast<float>(y)};
         } else if (command == "tapname" || command == "key" || command == "press" || command == "screenshot") {
             if (argument.empty()) return fail(command + " needs an argument");

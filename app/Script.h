@@ -23,13 +23,14 @@ namespace sahm::app {
 //   press KEY          one key: Backspace, Delete, Escape, Return, Plus, Minus, Tab,
 //                      ShiftTab (Tab with Shift held), Left, Right, Up, Down or F12
 //   wait SECONDS       let the game run that long
+//   resize W H         the window turned to W x H pixels, as a player dragging its edge would
 //   screenshot FILE    a PNG of the next drawn frame
 //   quit               end the run
 // Taps and keys travel as window events, through the same path as a player's.
 struct ScriptStep {
-    enum class Kind { Tap, TapName, Type, Press, Wait, Screenshot, Quit };
+    enum class Kind { Tap, TapName, Type, Press, Wait, Resize, Screenshot, Quit };
     Kind kind = Kind::Quit;
-    Vec2 point;
+    Vec2 point;  // a tap's canvas point, or a resize's width and height
     std::string text;  // path, typed text, key name or file
     double seconds = 0;
     int line = 0;

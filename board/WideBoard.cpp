@@ -26,7 +26,7 @@ struct Anchors {
 const Anchors kWideArea{{0.44f, 0.09f}, {0.99f, 0.945f}};
 const Anchors kWidePreview{{0.02f, 0.64f}, {0.42f, 0.78f}};
 const Anchors kWideKeyboard{{0.01f, 0.09f}, {0.43f, 0.62f}};
-// The keys grow into the room the keyboard has there.
+// The keys grow into the room the keyboard has there, up to this much.
 constexpr float kWideKeyGrowth = 1.3f;
 
 Rect unite(const Rect& a, const Rect& b) {
@@ -55,20 +55,19 @@ void WideBoard::Start() {
         room_ = room;
         if (PanZoom* z = zoom.get()) z->fitArea = room_;
     }
-    panelSize_ = transform().sizeDelta;
-    for (const ObjectRef& o : overlays) overlaySizes_.push_back(o ? o->transform.sizeDelta : Vec2{});
     if (GameObject* k = keyboard.get())
         if (auto* grid = k->GetComponent<GridLayoutGroup>()) {
             keySize_ = grid->cellSize;
             keySpacing_ = grid->spacing;
         }
+    canvasWidth_ = ui::canvasSize(engine()).x;
     started_ = true;
 }
 
 void WideBoard::Update() {
     if (!started_) return;
     const Vec2 canvas = ui::canvasSize(engine());
-    const bool wide = canvas.x > ui::kCanvasSize.x * 1.25f;
+    const bool wide = ui::wideCanvas(canvas);
     const bool open = typing();
     ScrollRect* scroll = area ? area->GetComponent<ScrollRect>() : nullptr;
     if (scroll && open != open_ && !wide) {
@@ -78,8 +77,11 @@ void WideBoard::Update() {
     }
     open_ = open;
     apply(wide, canvas.x);
-    if (wide != wide_) {
+    // Any change of the window's shape changes the board's room, not only a
+    // turn between portrait and landscape.
+    if (wide != wide_ || canvas.x != canvasWidth_) {
         wide_ = wide;
+        canvasWidth_ = canvas.x;
         if (PanZoom* z = zoom.get()) z->FitBoard();
     }
 
@@ -147,12 +149,8 @@ void WideBoard::bringIntoView(const Rect& target) {
 }
 
 void WideBoard::apply(bool wide, float canvasWidth) {
-    // The panel fills its phone-shaped parent; widened, it reaches past both
-    // of the parent's sides to the canvas's edges.
-    const float extra = wide ? canvasWidth - ui::kCanvasSize.x : 0;
-    transform().sizeDelta = {panelSize_.x + extra, panelSize_.y};
-    for (size_t i = 0; i < overlays.size() && i < overlaySizes_.size(); ++i)
-        if (GameObject* o = overlays[i].get()) o->transform.sizeDelta = {overlaySizes_[i].x + extra, overlaySizes_[i].y};
+    // The panel spans the scene's root, which spans the canvas at any shape:
+    // only its parts move.
     // In the phone shape the board's room reaches down to where the keyboard ends.
     float restBottom = 0;
     for (const Place& p : portrait_)
@@ -174,7 +172,12 @@ void WideBoard::apply(bool wide, float canvasWidth) {
     }
     if (GameObject* k = keyboard.get())
         if (auto* grid = k->GetComponent<GridLayoutGroup>()) {
-            const float growth = wide ? kWideKeyGrowth : 1.0f;
+            // As much as the keyboard's share of the canvas holds: a window
+            // barely wider than high has less room than a 16:9 one.
+            const int columns = std::max(1, grid->constraintCount);
+            const float rowWidth = columns * keySize_.x + (columns - 1) * keySpacing_.x;
+            const float room = (kWideKeyboard.max.x - kWideKeyboard.min.x) * canvasWidth;
+            const float growth = wide ? std::min(kWideKeyGrowth, rowWidth > 0 ? room / rowWidth : 1.0f) : 1.0f;
             grid->cellSize = {keySize_.x * growth, keySize_.y * growth};
             grid->spacing = {keySpacing_.x * growth, keySpacing_.y * growth};
         }

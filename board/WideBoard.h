@@ -13,9 +13,9 @@ namespace sahm {
 
 class PanZoom;
 
-// Sits on the board screen's panel. While the canvas is wider than the phone
-// shape by more than a quarter, the panel spans the canvas's whole width and
-// its parts move to their landscape places; otherwise they keep the places
+// Sits on the board screen's panel. While the canvas is a landscape one
+// (ui::wideCanvas), the panel's parts move to their landscape places and the
+// keys grow into the room beside the board; otherwise they keep the places
 // the scene gave them. Each change of shape fits the board again.
 //
 // In the phone shape the keyboard and the answer strip lie under the board,
@@ -32,9 +32,6 @@ public:
     ObjectRef preview;   // the answer strip
     ObjectRef keyboard;  // the on-screen keyboard
     Ref<PanZoom> zoom;
-    // Panels laid over the board screen (the celebration, the appearance
-    // choices...): widened with it, so they cover the whole of it.
-    std::vector<ObjectRef> overlays;
 
     void Start() override;
     void Update() override;
@@ -59,10 +56,9 @@ private:
     void bringIntoView(const Rect& target);
 
     std::vector<Place> portrait_;
-    Vec2 panelSize_;
     Vec2 keySize_, keySpacing_;
-    std::vector<Vec2> overlaySizes_;
     bool wide_ = false;
+    float canvasWidth_ = 0;
     bool started_ = false;
     ObjectRef room_;
     // What was selected when last looked at, and the frame a new selection

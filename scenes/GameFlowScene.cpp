@@ -56,9 +56,12 @@ namespace sahm {
 namespace {
 
 using scenekit::addPicture;
+using scenekit::inColumn;
 using scenekit::place;
 using scenekit::shortcut;
 using scenekit::stretch;
+using scenekit::whenWide;
+using scenekit::wideColumns;
 
 using namespace scenekit::menuColours;
 const Color kVeil{0, 0, 0, 0.7f};
@@ -127,6 +130,19 @@ GridLayoutGroup& row(GameObject& object, Vec2 cell, float spacing, int columns) 
     return grid;
 }
 
+// A list laid out as a grid: one column of `cell`s on a phone, as a vertical
+// list would stack them, so a landscape window can give it more columns.
+GridLayoutGroup& listGrid(GameObject& object, Vec2 cell, float spacing) {
+    auto& grid = object.AddComponent<GridLayoutGroup>();
+    grid.cellSize = cell;
+    grid.spacing = {spacing, spacing};
+    grid.startCorner = GridLayoutGroup::Corner::UpperRight;
+    grid.childAlignment = TextAnchor::UpperCenter;
+    grid.constraint = GridLayoutGroup::Constraint::FixedColumnCount;
+    grid.constraintCount = 1;
+    return grid;
+}
+
 Slider& addBar(GameObject& parent, const std::string& name, float maxValue, Color fill) {
     GameObject& bar = parent.addChild(name);
     addPicture(bar, pictures::roundedSquare(), Color{1, 1, 1, 0.18f}, false);
@@ -155,11 +171,15 @@ void buildMainMenu(GameObject& root, Demarage& demarage, FlowPanels& out) {
 
     GameObject& list = menu.addChild("Modes");
     place(list, {0.5f, 0.5f}, {0, 60}, {760, 1000});
-    column(list, 36);
+    // One column on a phone; side by side in pairs in a landscape window.
+    wideColumns(listGrid(list, {760, 150}, 36), 2);
+    // Its rows start lower there, halfway between the title and the small controls.
+    whenWide(list, [](RectTransform& t) {
+        t.sizeDelta = {2 * 760 + 36, 1000};
+        t.anchoredPosition.y = -150;
+    });
     auto addMode = [&](const std::string& name, const std::string& label) -> GameObject& {
-        GameObject& b = addButton(list, name, label, {760, 150});
-        b.AddComponent<LayoutElement>().preferredHeight = 150;
-        return b;
+        return addButton(list, name, label, {760, 150});
     };
     onTap(addMode("Play_All", "المراحل"), demarage, &Demarage::Play_All);
 
@@ -216,7 +236,7 @@ void buildMainMenu(GameObject& root, Demarage& demarage, FlowPanels& out) {
 
     // Warnings any component may show for three seconds.
     GameObject& warning = menu.addChild("Warning");
-    stretch(warning, {0.05f, 0.93f}, {0.95f, 0.99f});
+    inColumn(warning, {0.05f, 0.93f}, {0.95f, 0.99f});
     menu.AddComponent<LogManager>()._warningText = Ref<Text>(addText(warning, "", 40, kGold));
 
     // The waiting strip shown while the week's grid is looked up.
@@ -236,7 +256,9 @@ void buildMainMenu(GameObject& root, Demarage& demarage, FlowPanels& out) {
     GameObject& small = menu.addChild("Links");
     // Above the banner ad, which covers the bottom of the screen.
     place(small, {0.5f, 0}, {0, 360}, {1000, 280});
-    row(small, {150, 120}, 16, 6);
+    // Two rows on a phone, one row in a landscape window.
+    wideColumns(row(small, {150, 120}, 16, 6), 7);
+    whenWide(small, [](RectTransform& t) { t.sizeDelta = {7 * 150 + 6 * 16, 280}; });
     GameObject& soundButton = addButton(small, "Sound", "", {150, 120});
     auto& sound = soundButton.AddComponent<SoundManager>();
     sound.On = flowpictures::soundOn();
@@ -308,12 +330,13 @@ void buildLevelBlocks(GameObject& root, Demarage& demarage, FlowPanels& out) {
 
     GameObject& list = panel.addChild("Blocks");
     place(list, {0.5f, 0.5f}, {0, -60}, {900, 1560});
-    column(list, 24);
+    // One column on a phone, two in a landscape window.
+    wideColumns(listGrid(list, {900, 196}, 24), 2);
+    whenWide(list, [](RectTransform& t) { t.sizeDelta = {2 * 900 + 40, 1560}; });
     std::vector<GameObject*> blocks;
     for (int k = 0; k < kLevelBlocks; ++k) {
         GameObject& block = list.addChild("Bloc" + std::to_string(k + 1));
         block.transform.sizeDelta = {900, 196};
-        block.AddComponent<LayoutElement>().preferredHeight = 196;
         addPicture(block, pictures::roundedSquare(), kCard);
         auto& level = block.AddComponent<LevelSlider>();
         level.Number = k;
@@ -362,7 +385,10 @@ void buildStageList(GameObject& root, Demarage& demarage, FlowPanels& out) {
     shortcut(back, KeyShortcut::Kind::Back);
 
     GameObject& view = panel.addChild("Scroll");
-    stretch(view, {0.03f, 0.02f}, {0.97f, 0.9f});
+    inColumn(view, {0.03f, 0.02f}, {0.97f, 0.9f});
+    // Nine stages a row in a landscape window: a canvas is at least 1920 wide there.
+    constexpr int kWideStageColumns = 9;
+    whenWide(view, [](RectTransform& t) { t.sizeDelta.x = kWideStageColumns * (180 + 18) + 2 * 10; });
     auto& scroll = view.AddComponent<ScrollRect>();
     scroll.horizontal = false;
     GameObject& content = view.addChild("Content");
@@ -370,7 +396,9 @@ void buildStageList(GameObject& root, Demarage& demarage, FlowPanels& out) {
     content.transform.anchorMax = {1, 1};
     content.transform.pivot = {0.5f, 1};
     content.transform.sizeDelta = {0, 0};
-    row(content, {180, 200}, 18, 5).padding = {10, 10, 10, 10};
+    GridLayoutGroup& stageGrid = row(content, {180, 200}, 18, 5);
+    stageGrid.padding = {10, 10, 10, 10};
+    wideColumns(stageGrid, kWideStageColumns);
     content.AddComponent<ContentSizeFitter>();
     scroll.content = content;
 
@@ -440,7 +468,7 @@ void buildChoices(GameObject& panel, Demarage& demarage) {
     panel.AddComponent<ChoiceMarks>().demarage = Ref<Demarage>(demarage);
     GameObject& list = panel.addChild("Choices");
     // Clear of the banner ad at the bottom of the screen.
-    stretch(list, {0.05f, 0.1f}, {0.95f, 0.9f});
+    inColumn(list, {0.05f, 0.1f}, {0.95f, 0.9f});
     column(list, 12);
     auto section = [&](const std::string& name, const std::string& title, int columns) -> GameObject& {
         GameObject& heading = list.addChild(name + " title");
@@ -519,17 +547,25 @@ void buildChoices(GameObject& panel, Demarage& demarage) {
     }
 }
 
-// A panel laid over the board screen widens with it in a landscape window.
-void overBoard(Demarage& demarage, GameObject& panel) {
-    if (GameObject* board = demarage.GrandChabakaPanel.get())
-        if (auto* wide = board->GetComponent<WideBoard>()) wide->overlays.emplace_back(panel);
-}
-
 // Reporting a wrong question: the settings panel's entry, the notice that
 // asks for the question, and the form that sends the report.
 void buildErrorReport(GameObject& root, GameObject& settingsPanel, Demarage& demarage) {
     GameObject& notice = root.addChild("ErrorNotice");
-    stretch(notice, {0.1f, 0.78f}, {0.9f, 0.85f});
+    inColumn(notice, {0.1f, 0.78f}, {0.9f, 0.85f});
+    // A landscape window of 4:3 or wider has room for it beside the settings'
+    // column rather than over their first rows: in the margin on the board's
+    // side, at least as wide as its text.
+    constexpr float kMargin = 40, kNoticeText = 600;
+    whenWide(
+        notice,
+        [](RectTransform& t) {
+            t.anchorMin.x = 0.5f;
+            t.anchorMax.x = 1;
+            const float left = scenekit::kPhoneWidth / 2 + kMargin, right = -kMargin;
+            t.sizeDelta.x = right - left;
+            t.anchoredPosition.x = (left + right) / 2;
+        },
+        scenekit::kPhoneWidth + 2 * (kNoticeText + 2 * kMargin));
     addPicture(notice, pictures::roundedSquare(), kGold, false);
     addLabel(notice, "Text", shape("اضغط على السؤال الذي فيه خطأ"), 42, kGround);
     notice.SetActive(false);
@@ -542,7 +578,6 @@ void buildErrorReport(GameObject& root, GameObject& settingsPanel, Demarage& dem
     });
 
     GameObject& form = addPanel(root, "Error_Sender_Panel", Color{0, 0, 0, 0.9f});
-    overBoard(demarage, form);
     form.SetActive(false);
     demarage.Error_Sender_Panel = form;
     GameObject& card = form.addChild("Card");
@@ -683,7 +718,6 @@ void buildBoardControls(GameObject& root, Demarage& demarage, const BoardPart& b
     wide.preview = demarage.TashihPanel;
     wide.keyboard = demarage.panelClavier;
     wide.zoom = Ref<PanZoom>(zoom);
-    if (board.winner) wide.overlays.emplace_back(board.winner->gameObject());
 
     // The menu bar over the board.
     GameObject& bar = boardPanel.addChild("SettingMenu");
@@ -718,7 +752,6 @@ void buildBoardControls(GameObject& root, Demarage& demarage, const BoardPart& b
     for (GameObject* button : {&home, &settingsButton, &howTo})
         barTheme.buttons.emplace_back(button->GetComponent<Image>());
     GameObject& help = buildHowToPanel(root);
-    overBoard(demarage, help);
     howTo.GetComponent<Button>()->onClick.AddListener([helpRef = ObjectRef(help)] {
         if (GameObject* h = helpRef.get()) h->SetActive(true);
     });
@@ -741,7 +774,7 @@ void buildBoardControls(GameObject& root, Demarage& demarage, const BoardPart& b
 
     // "Pick the question to reveal": shown by the hint, closed by the ad or after 3 s.
     GameObject& pick = boardPanel.addChild("AideOuPanel");
-    stretch(pick, {0.1f, 0.86f}, {0.9f, 0.94f});
+    inColumn(pick, {0.1f, 0.86f}, {0.9f, 0.94f});
     addPicture(pick, pictures::roundedSquare(), kGold, false);
     addLabel(pick, "Text", shape("اختر السؤال الذي تريد كشف جوابه"), 42, kGround);
     pick.SetActive(false);
@@ -752,7 +785,7 @@ void buildBoardControls(GameObject& root, Demarage& demarage, const BoardPart& b
 
     // The banner telling which question to tap; a tap on it closes it.
     GameObject& banner = boardPanel.addChild("InfoToClickQuestion");
-    stretch(banner, {0.1f, 0.78f}, {0.9f, 0.85f});
+    inColumn(banner, {0.1f, 0.78f}, {0.9f, 0.85f});
     addPicture(banner, pictures::roundedSquare(), kCard);
     demarage.InfoToClickQuestionText = Ref<Text>(addLabel(banner, "Text", "ﻪﻨﻋ ﺔﺑﺎﺟﻻﺍ ﺩﺍﺮﻤﻟﺍ", 42, kSand));
     onTap(banner, demarage, &Demarage::closeAideOu);
@@ -762,8 +795,8 @@ void buildBoardControls(GameObject& root, Demarage& demarage, const BoardPart& b
 
     // Appearance choices over the board, and the filling tools of test builds.
     // Nearly opaque: the board's own menu bar would otherwise show through
-    // beside the panel's buttons.
-    // It keeps the phone's width in a landscape window: its rows stretch with it.
+    // beside the panel's buttons. Its veil spans the window; its choices keep
+    // the phone's column.
     GameObject& settingsPanel = addPanel(root, "Setting_Panel", Color{0, 0, 0, 0.9f});
     settingsPanel.SetActive(false);
     demarage.Setting_Panel = settingsPanel;
@@ -776,7 +809,7 @@ void buildBoardControls(GameObject& root, Demarage& demarage, const BoardPart& b
     buildErrorReport(root, settingsPanel, demarage);
     if (settings().getBool("test", false)) {
         GameObject& tools = settingsPanel.addChild("Tools");
-        place(tools, {0, 1}, {340, -80}, {640, 100});
+        place(tools, {0.5f, 1}, {340 - scenekit::kPhoneWidth / 2, -80}, {640, 100});
         row(tools, {310, 100}, 20, 2);
         onTap(addButton(tools, "FillAllNow", "املأ الشبكة", {310, 100}, kCard, 36), demarage, &Demarage::FillAllNow);
         onTap(addButton(tools, "AutomaticFill", "املأ المستوى", {310, 100}, kCard, 36), demarage,
@@ -786,7 +819,6 @@ void buildBoardControls(GameObject& root, Demarage& demarage, const BoardPart& b
 
 void buildRatingPanel(GameObject& root, Demarage& demarage, FlowPanels& out) {
     GameObject& panel = addPanel(root, "Rating_Panel", kVeil);
-    overBoard(demarage, panel);
     auto& rating = panel.AddComponent<Rating_Manager>();
     rating.demarage = Ref<Demarage>(demarage);
     rating.Home_settingMenu_Horline = demarage.Home_MenuSetting_Horline;

@@ -341,7 +341,7 @@ BoardPart buildBoardPart(GameObject& parent, Demarage& demarage) {
 Demarage& buildBoardScene(Engine& engine) {
     if (!engine.resources.has("CareauxHorLine/RN")) registerCellTemplates(engine);
     GameObject& root = engine.create("Game");
-    scenekit::phoneColumn(root);
+    scenekit::sceneRoot(root);
     auto& sound = root.AddComponent<AudioSource>();
     auto& demarage = root.AddComponent<Demarage>();
     demarage.source = Ref<AudioSource>(sound);

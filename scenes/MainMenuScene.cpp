@@ -114,7 +114,7 @@ GameObject& buildVibration(GameObject& page, OptionsPage& options) {
 
 TweenMainMenu& buildMainMenuScene(Engine& engine) {
     GameObject& root = engine.create("Main Menu");
-    scenekit::phoneColumn(root);
+    scenekit::sceneRoot(root);
     addPicture(root, pictures::roundedSquare(), kGround, false);
     auto& source = root.AddComponent<AudioSource>();
 

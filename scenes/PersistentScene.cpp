@@ -437,7 +437,7 @@ void buildPersistentScene(Engine& engine) {
     state.database = services.database;
 
     GameObject& canvas = engine.create("Canvas");
-    scenekit::phoneColumn(canvas);
+    scenekit::sceneRoot(canvas);
     GameObject& background = layer(canvas, "Background");
     image(background, "ui/background", ground).raycastTarget = false;
     scene.canvas = &canvas;

@@ -39,8 +39,10 @@ namespace sahm {
 namespace {
 
 using scenekit::addPicture;
+using scenekit::inColumn;
 using scenekit::place;
 using scenekit::stretch;
+using scenekit::whenWide;
 
 using namespace scenekit::menuColours;
 const Color kVeil{0, 0, 0, 0.75f};
@@ -65,6 +67,14 @@ Text& addTextAt(GameObject& parent, const std::string& name, Vec2 anchorMin, Vec
     GameObject& object = parent.addChild(name);
     stretch(object, anchorMin, anchorMax);
     return addText(object, text, size, color, alignment);
+}
+
+// The same on a screen-wide panel: placed in the phone's column.
+Text& addColumnTextAt(GameObject& parent, const std::string& name, Vec2 anchorMin, Vec2 anchorMax,
+                      const std::string& text, int size, Color color, TextAnchor alignment = TextAnchor::MiddleCenter) {
+    Text& t = addTextAt(parent, name, anchorMin, anchorMax, text, size, color, alignment);
+    inColumn(t.gameObject(), anchorMin, anchorMax);
+    return t;
 }
 
 template <class T>
@@ -107,9 +117,10 @@ std::shared_ptr<const Picture> tinted(const std::shared_ptr<const Picture>& pict
     return out;
 }
 
-// A vertical scroll list under `parent`; returns its content.
+// A vertical scroll list under `parent`; returns its content, whose children
+// stack unless `stack` is false (the caller then lays them out).
 GameObject& addScrollList(GameObject& parent, const std::string& name, Vec2 anchorMin, Vec2 anchorMax, float spacing,
-                          ScrollRect** scrollOut = nullptr) {
+                          ScrollRect** scrollOut = nullptr, bool stack = true) {
     GameObject& view = parent.addChild(name);
     stretch(view, anchorMin, anchorMax);
     auto& scroll = view.AddComponent<ScrollRect>();
@@ -120,10 +131,12 @@ GameObject& addScrollList(GameObject& parent, const std::string& name, Vec2 anch
     content.transform.anchorMax = {1, 1};
     content.transform.pivot = {0.5f, 1};
     content.transform.sizeDelta = {0, 0};
-    auto& list = content.AddComponent<VerticalLayoutGroup>();
-    list.spacing = spacing;
-    list.padding = {10, 10, 10, 10};
-    list.childAlignment = TextAnchor::UpperCenter;
+    if (stack) {
+        auto& list = content.AddComponent<VerticalLayoutGroup>();
+        list.spacing = spacing;
+        list.padding = {10, 10, 10, 10};
+        list.childAlignment = TextAnchor::UpperCenter;
+    }
     content.AddComponent<ContentSizeFitter>();
     scroll.content = content;
     if (scrollOut) *scrollOut = &scroll;
@@ -146,10 +159,14 @@ InputField& addInput(GameObject& parent, const std::string& name, const std::str
 
 // ---- lobby
 
+constexpr float kRoomHeight = 330;
+// A room's width in a landscape window, where the lobby shows two a row.
+constexpr float kWideRoomWidth = 900;
+
 CurrentRoom& buildRoomTemplate(GameObject& lobby) {
     GameObject& view = lobby.addChild("RoomTemplate");
-    view.transform.sizeDelta = {1000, 330};
-    view.AddComponent<LayoutElement>().preferredHeight = 330;
+    view.transform.sizeDelta = {1000, kRoomHeight};
+    view.AddComponent<LayoutElement>().preferredHeight = kRoomHeight;
     auto& picture = addPicture(view, pictures::roundedSquare(), Color::white(), false);
     auto& room = view.AddComponent<CurrentRoom>();
     room.N = tinted(pictures::roundedSquare(), kCard, "/room-open");
@@ -212,10 +229,20 @@ void buildLobby(GameObject& root, Demarage& demarage, RoomParts& parts) {
     demarage.LobbyManager_Panel = panel;
     demarage.loobyManager_panel = panel;
 
-    addTextAt(panel, "Title", {0.3f, 0.92f}, {0.97f, 0.99f}, shape("الغرف"), 72, kSand, TextAnchor::MiddleRight);
+    // A landscape window shows the rooms two by two, under a title and a
+    // form as wide as the two columns.
+    constexpr float kWideLobbyWidth = 2 * kWideRoomWidth + 20 + 2 * 10;
+    const auto wider = [](RectTransform& t) {
+        t.anchoredPosition.x *= kWideLobbyWidth / (0.94f * scenekit::kPhoneWidth);
+        t.sizeDelta.x *= kWideLobbyWidth / (0.94f * scenekit::kPhoneWidth);
+    };
+    Text& title = addColumnTextAt(panel, "Title", {0.3f, 0.92f}, {0.97f, 0.99f}, shape("الغرف"), 72, kSand,
+                                  TextAnchor::MiddleRight);
+    whenWide(title.gameObject(), wider);
 
     GameObject& form = panel.addChild("Form");
-    stretch(form, {0.03f, 0.835f}, {0.97f, 0.905f});
+    inColumn(form, {0.03f, 0.835f}, {0.97f, 0.905f});
+    whenWide(form, wider);
     InputField& name = addInput(form, "RoomName", "Room Name...", int(kRoomNameLimit));
     stretch(name.gameObject(), {0.33f, 0}, {1, 1});
     GameObject& create = addButton(form, "Create", "أنشئ غرفة", {0, 0}, kGold, 44);
@@ -227,7 +254,21 @@ void buildLobby(GameObject& root, Demarage& demarage, RoomParts& parts) {
     looby.demarage = Ref<Demarage>(demarage);
     onTap(create, looby, &Looby::CreatRoom);
 
-    GameObject& content = addScrollList(panel, "Rooms", {0.03f, 0.1f}, {0.97f, 0.82f}, 20);
+    GameObject& content = addScrollList(panel, "Rooms", {0.03f, 0.1f}, {0.97f, 0.82f}, 20, nullptr, false);
+    GameObject& rooms = *content.parent();
+    inColumn(rooms, {0.03f, 0.1f}, {0.97f, 0.82f});
+    whenWide(rooms, [](RectTransform& t) { t.sizeDelta.x = kWideLobbyWidth; });
+    // A grid of one column on a phone, as the list's own stacking would lay
+    // the rooms out, and two in a landscape window.
+    auto& grid = content.AddComponent<GridLayoutGroup>();
+    grid.padding = {10, 10, 10, 10};
+    grid.cellSize = {0.94f * scenekit::kPhoneWidth - 2 * 10, kRoomHeight};
+    grid.spacing = {20, 20};
+    grid.startCorner = GridLayoutGroup::Corner::UpperRight;
+    grid.childAlignment = TextAnchor::UpperCenter;
+    grid.constraint = GridLayoutGroup::Constraint::FixedColumnCount;
+    grid.constraintCount = 1;
+    scenekit::wideColumns(grid, 2, Vec2{kWideRoomWidth, kRoomHeight});
     CurrentRoom& templ = buildRoomTemplate(panel);
 
     GameObject& holder = root.addChild("loobyManager_scripte");
@@ -299,7 +340,7 @@ void buildScores(GameObject& root, Demarage& demarage, RoomParts& parts) {
     panel.SetActive(false);
     demarage.score_Panel = panel;
     GameObject& card = panel.addChild("Card");
-    stretch(card, {0.05f, 0.12f}, {0.95f, 0.9f});
+    inColumn(card, {0.05f, 0.12f}, {0.95f, 0.9f});
     addPicture(card, pictures::roundedSquare(), kCard);
     addTextAt(card, "Title", {0.3f, 0.9f}, {0.95f, 0.99f}, shape("النتائج"), 64, kSand, TextAnchor::MiddleRight);
     GameObject& close = addButton(card, "Close", "إغلاق", {240, 100}, kGround, 40);
@@ -356,7 +397,7 @@ void buildChat(GameObject& root, Demarage& demarage, RoomParts& parts) {
     panel.SetActive(false);
     demarage.Chat_Panel = panel;
     GameObject& card = panel.addChild("Card");
-    stretch(card, {0.04f, 0.1f}, {0.96f, 0.92f});
+    inColumn(card, {0.04f, 0.1f}, {0.96f, 0.92f});
     addPicture(card, pictures::roundedSquare(), kGround);
     addTextAt(card, "Title", {0.3f, 0.92f}, {0.95f, 0.99f}, shape("الدردشة"), 60, kSand, TextAnchor::MiddleRight);
     GameObject& close = addButton(card, "Close", "إغلاق", {240, 90}, kCard, 40);
@@ -578,7 +619,7 @@ void buildRoomPanels(GameObject& root, Demarage& demarage) {
     parts.distributor->chat_Manager = Ref<Chat_Manager>(*parts.chat);
 
     GameObject& wait = addPanel(root, "Wait_Panel", kVeil);
-    addTextAt(wait, "Text", {0.1f, 0.45f}, {0.9f, 0.55f}, shape("انتظر قليلاً..."), 64, kSand);
+    addColumnTextAt(wait, "Text", {0.1f, 0.45f}, {0.9f, 0.55f}, shape("انتظر قليلاً..."), 64, kSand);
     wait.SetActive(false);
     if (GameObject* cleanup = root.Find("Rooms_Inactive_Deleter"))
         cleanup->GetComponent<Rooms_Inactive_Deleter>()->Wait_Panel = wait;

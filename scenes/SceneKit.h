@@ -4,8 +4,12 @@
 #include "platform/engine/GameObject.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Input.h"
+#include "platform/ui/Layout.h"
+#include "platform/ui/LayoutGroups.h"
+#include "scenes/WideLayout.h"
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace sahm::scenekit {
@@ -18,15 +22,50 @@ inline void stretch(GameObject& object, Vec2 anchorMin = {0, 0}, Vec2 anchorMax 
     object.transform.anchoredPosition = {0, 0};
 }
 
-// A scene's root: the full height of the canvas and the reference width,
-// centred, so a canvas widened for a landscape window keeps every screen in its
-// phone shape (the board widens itself).
-inline void phoneColumn(GameObject& root) {
-    root.transform.anchorMin = {0.5f, 0};
-    root.transform.anchorMax = {0.5f, 1};
-    root.transform.pivot = {0.5f, 0.5f};
-    root.transform.sizeDelta = {1080, 0};
-    root.transform.anchoredPosition = {0, 0};
+// The width every screen is drawn for: the portrait canvas's.
+inline constexpr float kPhoneWidth = ui::kCanvasSize.x;
+
+// A scene's root spans the whole canvas, so backgrounds, veils and bars reach
+// the window's edges at any shape; in a portrait window that is the phone's
+// canvas itself.
+inline void sceneRoot(GameObject& root) { stretch(root); }
+
+// Between two anchors as they fall on a parent of the phone's width; on a
+// wider parent (a screen in a landscape window) the object keeps that width,
+// centred, rather than stretching across the window. Vertically it stretches
+// between the anchors as usual.
+inline void inColumn(GameObject& object, Vec2 anchorMin, Vec2 anchorMax) {
+    object.transform.anchorMin = {0.5f, anchorMin.y};
+    object.transform.anchorMax = {0.5f, anchorMax.y};
+    object.transform.pivot = {0.5f, 0.5f};
+    object.transform.sizeDelta = {(anchorMax.x - anchorMin.x) * kPhoneWidth, 0};
+    object.transform.anchoredPosition = {((anchorMin.x + anchorMax.x) / 2 - 0.5f) * kPhoneWidth, 0};
+}
+
+// The root of the scene `object` is in, which holds the scene's landscape
+// placements.
+inline WideLayout& wideLayout(GameObject& object) {
+    GameObject* root = &object;
+    while (root->parent()) root = root->parent();
+    if (auto* layout = root->GetComponent<WideLayout>()) return *layout;
+    return root->AddComponent<WideLayout>();
+}
+
+// In a landscape window (one whose canvas is at least `fromWidth` wide, when
+// given) `object` takes the placement `wide` gives a copy of its transform;
+// the scene's own placement stays the portrait one.
+template <class Setup>
+void whenWide(GameObject& object, Setup wide, float fromWidth = 0) {
+    RectTransform t = object.transform;
+    wide(t);
+    wideLayout(object).places.push_back(
+        {ObjectRef(object), t.anchorMin, t.anchorMax, t.pivot, t.anchoredPosition, t.sizeDelta, fromWidth});
+}
+
+// In a landscape window this grid lays its cells out in `columns` columns,
+// with cells of `cellSize` (its own cells when left out).
+inline void wideColumns(GridLayoutGroup& grid, int columns, std::optional<Vec2> cellSize = std::nullopt) {
+    wideLayout(grid.gameObject()).columns.push_back({Ref<GridLayoutGroup>(grid), columns, cellSize.value_or(grid.cellSize)});
 }
 
 // A fixed size at an offset from one anchor point of the parent.

@@ -43,6 +43,12 @@ tour() {  # $1 = size name, $2 = width, $3 = height
         echo "press Tab"
         echo "wait 0.6"
         shot board-selected-clue
+        # The window turned the other way while a clue is being answered, and back.
+        if [ "$width" -gt "$height" ]; then echo "resize 540 960"; else echo "resize 960 540"; fi
+        echo "wait 0.6"
+        shot board-turned
+        echo "resize $width $height"
+        echo "wait 0.6"
         echo "press Escape"
         echo "wait 0.3"
         echo "tapname Game/GrandChabakaPanel/SettingMenu/Settings"

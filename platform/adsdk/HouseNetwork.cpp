@@ -318,9 +318,12 @@ void HouseNetwork::buildCard(ShownCard& shown) {
 void HouseNetwork::placeBanner(ShownBanner& shown) {
     const bool top = shown.banner->position() == AdPosition::Top;
     GameObject& banner = host().addChild("HouseBanner");
-    banner.transform.anchorMin = banner.transform.anchorMax = {0.5f, top ? 1.0f : 0.0f};
+    // An anchored banner spans the screen's width, which a landscape window
+    // makes wider than the size it was asked for.
+    banner.transform.anchorMin = {0, top ? 1.0f : 0.0f};
+    banner.transform.anchorMax = {1, top ? 1.0f : 0.0f};
     banner.transform.pivot = {0.5f, top ? 1.0f : 0.0f};
-    banner.transform.sizeDelta = {shown.banner->size().width, shown.banner->size().height};
+    banner.transform.sizeDelta = {0, shown.banner->size().height};
     banner.AddComponent<Image>().color = Color::rgba8(18, 24, 38, 255);
     auto card = std::static_pointer_cast<HouseCard>(shown.banner->networkData);
     std::string link = card ? card->link : std::string();

@@ -21,6 +21,10 @@ inline constexpr Vec2 kCanvasSize{1080, 1920};
 // it for a landscape window (its height stays that of the reference).
 Vec2 canvasSize(Engine& engine);
 void setCanvasSize(Engine& engine, Vec2 size);
+// A landscape canvas, wider than high: the screens take their landscape places
+// on it. A portrait window wider than a phone keeps the phone's layout, its
+// backgrounds reaching the sides.
+inline bool wideCanvas(Vec2 canvas) { return canvas.x > kCanvasSize.y; }
 
 // Installs the layout pass as the engine's layout hook.
 void install(Engine& engine);

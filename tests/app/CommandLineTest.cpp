@@ -60,10 +60,11 @@ TEST(Script, each_command_becomes_one_step_with_its_line) {
                                    "press Backspace\n"
                                    "wait 0.5\n"
                                    "screenshot out/board.png\n"
+                                   "resize 1280 720\n"
                                    "quit",
                                    error);
     ASSERT_TRUE(steps) << error;
-    ASSERT_EQ(steps->size(), 7u);
+    ASSERT_EQ(steps->size(), 8u);
     using Kind = ScriptStep::Kind;
     EXPECT_EQ((*steps)[0].kind, Kind::Tap);
     EXPECT_FLOAT_EQ((*steps)[0].point.x, 540);
@@ -78,8 +79,11 @@ TEST(Script, each_command_becomes_one_step_with_its_line) {
     EXPECT_DOUBLE_EQ((*steps)[4].seconds, 0.5);
     EXPECT_EQ((*steps)[5].kind, Kind::Screenshot);
     EXPECT_EQ((*steps)[5].text, "out/board.png");
-    EXPECT_EQ((*steps)[6].kind, Kind::Quit);
-    EXPECT_EQ((*steps)[6].line, 9);
+    EXPECT_EQ((*steps)[6].kind, Kind::Resize);
+    EXPECT_FLOAT_EQ((*steps)[6].point.x, 1280);
+    EXPECT_FLOAT_EQ((*steps)[6].point.y, 720);
+    EXPECT_EQ((*steps)[7].kind, Kind::Quit);
+    EXPECT_EQ((*steps)[7].line, 10);
 }
 
 TEST(Script, a_line_not_understood_stops_the_script_before_it_runs) {
@@ -94,6 +98,8 @@ TEST(Script, a_line_not_understood_stops_the_script_before_it_runs) {
                    Case{"press Home", "line 1: press takes"},
                    Case{"key", "line 1: key needs an argument"},
                    Case{"quit now", "line 1: quit takes nothing"},
+                   Case{"resize 1280", "line 1: resize takes two numbers"},
+                   Case{"resize 0 720", "line 1: resize takes a width and a height"},
                    Case{"\n\njump", "line 3: unknown command \"jump\""}}) {
         std::string error;
         EXPECT_FALSE(parseScript(c.text, error)) << c.text;

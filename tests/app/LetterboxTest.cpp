@@ -1,5 +1,7 @@
 #include "app/Letterbox.h"
 
+#include "platform/ui/Layout.h"
+
 #include <gtest/gtest.h>
 
 using namespace sahm;
@@ -65,4 +67,16 @@ TEST(Letterbox, a_landscape_window_gets_a_canvas_as_wide_as_itself_and_a_portrai
     EXPECT_NEAR(a.x, 0, 1e-3);
     EXPECT_NEAR(a.width, 1280, 1e-3);
     EXPECT_NEAR(Letterbox(1280, 720, wide).toCanvas({1280, 0}).x, wide.x, 1e-2);
+}
+
+TEST(Letterbox, a_portrait_window_wider_than_a_phone_gets_a_canvas_as_wide_as_itself_and_stays_a_phone_layout) {
+    const Vec2 canvas = Letterbox::canvasFor(800, 960);
+    EXPECT_FLOAT_EQ(canvas.y, 1920);
+    EXPECT_FLOAT_EQ(canvas.x, 1600);
+    const PixelRect a = Letterbox(800, 960, canvas).canvasArea();
+    EXPECT_NEAR(a.x, 0, 1e-3);
+    EXPECT_NEAR(a.width, 800, 1e-3);
+    EXPECT_FALSE(ui::wideCanvas(canvas)) << "not a landscape layout";
+    EXPECT_TRUE(ui::wideCanvas(Letterbox::canvasFor(1000, 900)));
+    EXPECT_FALSE(ui::wideCanvas(Letterbox::canvasFor(900, 900))) << "a square window is no landscape";
 }

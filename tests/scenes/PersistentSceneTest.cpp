@@ -33,6 +33,24 @@ protected:
         return found;
     }
 
+    // Every control of a panel inside the canvas, big enough for a finger, none over another.
+    void expectControlsFit(const char* what, const std::string& root, Vec2 canvas) {
+        SCOPED_TRACE(what);
+        auto reachable = controls(root);
+        ASSERT_FALSE(reachable.empty());
+        for (size_t i = 0; i < reachable.size(); ++i) {
+            const Rect& r = reachable[i]->transform.worldRect;
+            const std::string& name = reachable[i]->name;
+            EXPECT_GE(r.x, 0) << name;
+            EXPECT_GE(r.y, 0) << name;
+            EXPECT_LE(r.x + r.width, canvas.x) << name;
+            EXPECT_LE(r.y + r.height, canvas.y) << name;
+            EXPECT_GE(r.height, 90) << name << " is too small for a finger";
+            for (size_t j = i + 1; j < reachable.size(); ++j)
+                EXPECT_FALSE(overlap(r, reachable[j]->transform.worldRect)) << name << " covers " << reachable[j]->name;
+        }
+    }
+
     // Signs in on the registration panel, then plays with internet until the game scene.
     void signInAndPlay(const std::string& name, const std::string& email) {
         ASSERT_TRUE(tap(std::string(login) + "SigninButton"));
@@ -71,22 +89,7 @@ TEST_F(PersistentScene, every_control_fits_the_portrait_canvas_without_covering_
     launch();
     find(std::string(login) + "Store").SetActive(true);
     frames(150);  // the sibling apps pop in one after the other
-    auto check = [&](const char* what, const std::string& root) {
-        SCOPED_TRACE(what);
-        auto reachable = controls(root);
-        ASSERT_FALSE(reachable.empty());
-        for (size_t i = 0; i < reachable.size(); ++i) {
-            const Rect& r = reachable[i]->transform.worldRect;
-            const std::string& name = reachable[i]->name;
-            EXPECT_GE(r.x, 0) << name;
-            EXPECT_GE(r.y, 0) << name;
-            EXPECT_LE(r.x + r.width, ui::kCanvasSize.x) << name;
-            EXPECT_LE(r.y + r.height, ui::kCanvasSize.y) << name;
-            EXPECT_GE(r.height, 90) << name << " is too small for a finger";
-            for (size_t j = i + 1; j < reachable.size(); ++j)
-                EXPECT_FALSE(overlap(r, reachable[j]->transform.worldRect)) << name << " covers " << reachable[j]->name;
-        }
-    };
+    auto check = [&](const char* what, const std::string& root) { expectControlsFit(what, root, ui::kCanvasSize); };
     check("the login panel with the sibling apps", "Canvas/AccountScreen");
     component<UIManager>("Canvas/AccountScreen").OpenRegistrationPanel();
     check("the registration panel", "Canvas/AccountScreen");
@@ -98,6 +101,28 @@ TEST_F(PersistentScene, every_control_fits_the_portrait_canvas_without_covering_
     check("the loading panel", "Canvas/DSP");
     find("Canvas/RestorePanel").SetActive(true);
     check("the restore panel", "Canvas/RestorePanel");
+}
+
+TEST_F(PersistentScene, a_landscape_canvas_is_covered_by_the_ground_and_the_panels_and_keeps_their_controls_apart) {
+    launch();
+    const Vec2 canvas{1920.0f * 16 / 9, 1920};
+    ui::setCanvasSize(*engine, canvas);
+    find(std::string(login) + "Store").SetActive(true);
+    frames(150);
+    for (const char* layer : {"Canvas/Background", "Canvas/AccountScreen/RegistrationPanel", "Canvas/FBCP/Updater",
+                              "Canvas/DSP/Loading_Panel", "Canvas/RestorePanel"}) {
+        for (GameObject* o = &find(layer); o; o = o->parent()) o->SetActive(true);
+        ui::layout(*engine);
+        const Rect r = find(layer).transform.worldRect;
+        EXPECT_NEAR(r.x, 0, 1) << layer;
+        EXPECT_NEAR(r.width, canvas.x, 1) << layer;
+        EXPECT_NEAR(r.height, canvas.y, 1) << layer;
+    }
+    find("Canvas/AccountScreen/RegistrationPanel").SetActive(false);
+    find("Canvas/FBCP").SetActive(false);
+    find("Canvas/DSP").SetActive(false);
+    find("Canvas/RestorePanel").SetActive(false);
+    expectControlsFit("the login panel with the sibling apps", "Canvas/AccountScreen", canvas);
 }
 
 TEST_F(PersistentScene, the_start_scene_runs_offline_on_its_own_database_from_sign_in_to_the_game) {
