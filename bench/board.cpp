@@ -119,12 +119,17 @@ PlayerData smallProgress() {
 // PortNormal, the frame that lays the cells out and wires them, with the
 // progress save of an opening. The grid starts fresh each time, and another
 // grid's record changes between openings so that every opening really writes.
-void BM_OpenGrid(benchmark::State& bench, PlayerData (*progress)()) {
+// The save is written by the writer thread: `untilOnDisk` times the opening
+// until its bytes are on disk; otherwise the timing stops where the frame
+// thread is free again, and the write finishes untimed before the next round.
+void BM_OpenGrid(benchmark::State& bench, PlayerData (*progress)(), bool untilOnDisk) {
     Game game(progress());
     int round = 0;
     for (auto _ : bench) {
         game.open();
+        if (untilOnDisk) files::waitForWrites();
         bench.PauseTiming();
+        files::waitForWrites();
         if (!Demarage::shared(*game.engine).Isbegin) bench.SkipWithError("the board did not become ready");
         game.close();
         game.state->playerData.levelInfos[0].chabakaInfos[0] = ChabakaInfo{};
@@ -140,16 +145,41 @@ void BM_DurableSave(benchmark::State& bench, PlayerData (*progress)()) {
     std::string file = game.folder + "/CharactersSaved2.json";
     for (auto _ : bench) files::atomicWrite(file, text);
 }
+// The same save through the writer thread, waited for: the hand-over's cost.
+void BM_BackgroundSave(benchmark::State& bench, PlayerData (*progress)()) {
+    Game game(progress());
+    std::string text = toJson(game.state->playerData);
+    std::string file = game.folder + "/CharactersSaved2.json";
+    for (auto _ : bench) {
+        // A byte that differs each round, or the writer would find the file as it is.
+        text[text.size() - 1] = text[text.size() - 1] == '}' ? ' ' : '}';
+        files::writeInBackground(file, text);
+        files::waitForWrites(file);
+    }
+}
+BENCHMARK_CAPTURE(BM_BackgroundSave, blank_progress, smallProgress)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_DurableSave, blank_progress, smallProgress)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_DurableSave, full_progress, fullProgress)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_OpenGrid, blank_progress, smallProgress)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_OpenGrid, full_progress, fullProgress)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_OpenGrid, blank_progress, smallProgress, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_OpenGrid, blank_progress_until_on_disk, smallProgress, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_OpenGrid, full_progress, fullProgress, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_OpenGrid, full_progress_until_on_disk, fullProgress, true)->Unit(benchmark::kMicrosecond);
+
+// An ordinary frame of the same scene with the board open: the opening above
+// spans two of them.
+void BM_FrameWithBoard(benchmark::State& bench) {
+    Game game(smallProgress());
+    game.open();
+    files::waitForWrites();
+    for (auto _ : bench) game.engine->step(1.0 / 60);
+}
+BENCHMARK(BM_FrameWithBoard)->Unit(benchmark::kMicrosecond);
 
 // The last letter of a nine-letter answer: writing the cells, the check of all
 // twelve questions, the capture and the save of the whole progress file. Sounds
 // are off so the press applies at once; with them on the same work runs in the
 // frame after the click.
-void BM_CompletingKeyPress(benchmark::State& bench) {
+void BM_CompletingKeyPress(benchmark::State& bench, bool untilOnDisk) {
     Game game(fullProgress());
     game.state->playerData.levelInfos[0].chabakaInfos[0] = ChabakaInfo{};
     game.open();
@@ -170,13 +200,16 @@ void BM_CompletingKeyPress(benchmark::State& bench) {
         game.state->playerData.levelInfos[6].chabakaInfos[100].TotalCorrectCharacters = ++round % 2;
         bench.ResumeTiming();
         keyOf(kWord.back())->ClickCharacter();
-        // The save the check asked for lands at the end of this frame.
+        // The save the check asked for goes to the writer at the end of this frame.
         game.engine->step(1.0 / 60);
+        if (untilOnDisk) files::waitForWrites();
         bench.PauseTiming();
+        files::waitForWrites();
         if (question->TextHer.back()->text != kWord.back()) bench.SkipWithError("the word was not completed");
         bench.ResumeTiming();
     }
 }
-BENCHMARK(BM_CompletingKeyPress)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CompletingKeyPress, frame_thread, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CompletingKeyPress, until_on_disk, true)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "platform/ui/LayoutGroups.h"
 #include "records/CellCodes.h"
 
+#include <algorithm>
+
 namespace sahm {
 
 namespace {
@@ -118,18 +120,34 @@ void InstintiateCareaux::instantiate(const ObjectRef& cellTemplate) {
 Task InstintiateCareaux::instintiateNormal() {
     AllCareaux.clear();
     const std::vector<std::string>& codes = Currentchabaka.TypeCareau;
+    AllCareaux.reserve(codes.size());
+    // A grid uses a dozen codes for its hundred cells or more: each code's
+    // template, and the text emptied on it, are looked up once per opening.
+    struct CodeTemplate {
+        std::string_view code;
+        CellCodeInfo info;
+        ObjectRef cellTemplate;
+        Text* text = nullptr;
+    };
+    std::vector<CodeTemplate> known;
     for (size_t i = 0; i < codes.size(); ++i) {
         numberCarux = int32_t(i);
-        CellCodeInfo info = cellCodeInfo(codes[i]);
-        ObjectRef cellTemplate = engine().resources.Load(std::string(info.templatePath));
+        auto entry = std::find_if(known.begin(), known.end(), [&](const CodeTemplate& k) { return k.code == codes[i]; });
+        if (entry == known.end()) {
+            CodeTemplate fresh{codes[i], cellCodeInfo(codes[i]), {}, nullptr};
+            fresh.cellTemplate = engine().resources.Load(std::string(fresh.info.templatePath));
+            if (fresh.cellTemplate && fresh.info.emptiesText)
+                fresh.text = fresh.cellTemplate->GetComponentInChildren<Text>(true);
+            entry = known.insert(known.end(), std::move(fresh));
+        }
+        const ObjectRef& cellTemplate = entry->cellTemplate;
         if (!cellTemplate) {
             Log::error("The board stops at cell " + std::to_string(i) + ": no template for the code \"" + codes[i] +
-                       "\" at " + std::string(info.templatePath));
+                       "\" at " + std::string(entry->info.templatePath));
             co_return;
         }
         // Emptied on the template just before the copy, so every copy starts empty.
-        if (info.emptiesText)
-            if (Text* text = cellTemplate->GetComponentInChildren<Text>(true)) text->text.clear();
+        if (entry->text) entry->text->text.clear();
         Num = int32_t(i);
         SetupSize(*cellTemplate);
         SetupNumber(*cellTemplate);

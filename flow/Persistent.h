@@ -118,7 +118,8 @@ public:
     // The progress save is asked for after every check; the ones asked for
     // within one frame are written once, at the end of that frame.
     void SaveDataSavedInGame();
-    // Writes an asked-for progress save now (leaving the game, tearing down).
+    // Writes an asked-for progress save now and returns once it is on disk,
+    // with any save still being written (leaving the game, tearing down).
     void FlushDataSaved();
     void SaveChabakaToGame();
     void Load_Rooms_Played();
@@ -151,19 +152,15 @@ private:
     std::string path_Hystoric;
 
     // The progress file is rewritten after every check; most grids have not
-    // changed since the last save, so each grid's text is kept with the record
-    // it was made from and made again only when the record differs.
-    struct SavedGridText {
-        ChabakaInfo record;
-        std::string json;
-    };
-    std::vector<std::vector<SavedGridText>> savedGridTexts_;
+    // changed since the last save, so each grid's text is kept and made again
+    // only when the record no longer reads as that text.
+    std::vector<std::vector<std::string>> savedGridTexts_;
+    size_t lastProgressSize_ = 0;
     std::string progressText();
     Task flushAtEndOfFrame();
+    void handProgressToWriter();
     bool progressSaveAsked_ = false;
     bool progressFlushStarted_ = false;
-    // The bytes last written, so a save that would write them again is skipped.
-    std::string lastSavedProgress_;
 };
 
 }  // namespace sahm

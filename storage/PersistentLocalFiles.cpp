@@ -6,6 +6,9 @@
 #include "platform/engine/Log.h"
 #include "records/Progress.h"
 
+#include <charconv>
+#include <string_view>
+
 namespace sahm {
 
 // Every write goes through files::atomicWrite: a crash or power cut in the middle
@@ -13,9 +16,64 @@ namespace sahm {
 // the player's progress. The bytes written are exactly the record's JSON.
 
 namespace {
-bool sameRecord(const ChabakaInfo& a, const ChabakaInfo& b) {
-    return a.TotalCharacters == b.TotalCharacters && a.TotalCorrectCharacters == b.TotalCorrectCharacters &&
-           a.CharactersSaved == b.CharactersSaved;
+// Every save checks every grid of the file against the text made for it at an
+// earlier save: some 76,000 cells for a player who has been everywhere. The
+// check reads the record against that text itself, so no copy of the records
+// is kept (megabytes of small strings, slow to walk) and nothing is written to
+// find out. The text is what toJson makes: cells without quotes, backslashes
+// or control characters appear in it byte for byte, any other cell counts as a
+// change and has its grid's text made again.
+class TextReader {
+public:
+    explicit TextReader(std::string_view text) : rest_(text) {}
+    bool take(std::string_view expected) {
+        if (!rest_.starts_with(expected)) return false;
+        rest_.remove_prefix(expected.size());
+        return true;
+    }
+    bool takeNumber(int32_t number) {
+        char digits[16];
+        const char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        return take(std::string_view(digits, size_t(end - digits)));
+    }
+    // The cells of one grid, each as "text", comma-separated.
+    bool takeCells(const std::vector<std::string>& cells) {
+        const char* at = rest_.data();
+        const char* const end = at + rest_.size();
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const std::string& cell = cells[i];
+            const size_t length = cell.size();
+            const size_t comma = i ? 1 : 0;
+            if (size_t(end - at) < comma + length + 2 || (comma && at[0] != ',')) return false;
+            at += comma;
+            if (at[0] != '"' || at[length + 1] != '"') return false;
+            const char* text = cell.data();
+            for (size_t k = 0; k < length; ++k) {
+                const auto c = static_cast<unsigned char>(text[k]);
+                if (at[k + 1] != text[k] || c < 0x20 || c == '"' || c == '\\') return false;
+            }
+            at += length + 2;
+        }
+        rest_.remove_prefix(size_t(at - rest_.data()));
+        return true;
+    }
+    bool atEnd() const { return rest_.empty(); }
+
+private:
+    std::string_view rest_;
+};
+
+constexpr std::string_view kUnopenedGridText =
+    "{\"CharactersSaved\":[],\"TotalCharacters\":0,\"TotalCorrectCharacters\":0}";
+
+bool textStillFits(const std::string& text, const ChabakaInfo& record) {
+    if (text.empty()) return false;
+    TextReader reader(text);
+    if (!reader.take("{\"CharactersSaved\":[")) return false;
+    if (record.CharactersSaved && !reader.takeCells(*record.CharactersSaved)) return false;
+    return reader.take("],\"TotalCharacters\":") && reader.takeNumber(record.TotalCharacters) &&
+           reader.take(",\"TotalCorrectCharacters\":") && reader.takeNumber(record.TotalCorrectCharacters) &&
+           reader.take("}") && reader.atEnd();
 }
 }  // namespace
 
@@ -23,23 +81,31 @@ bool sameRecord(const ChabakaInfo& a, const ChabakaInfo& b) {
 // the whole is the grids' own texts joined by the fixed keys and brackets.
 std::string Persistent::progressText() {
     savedGridTexts_.resize(playerData.levelInfos.size());
-    std::string out = "{\"levelInfos\":[";
+    std::string out;
+    out.reserve(lastProgressSize_);
+    out += "{\"levelInfos\":[";
     for (size_t l = 0; l < playerData.levelInfos.size(); ++l) {
         const auto& grids = playerData.levelInfos[l].chabakaInfos;
         auto& cached = savedGridTexts_[l];
         cached.resize(grids.size());
         out += l ? ",{\"chabakaInfos\":[" : "{\"chabakaInfos\":[";
         for (size_t c = 0; c < grids.size(); ++c) {
-            if (cached[c].json.empty() || !sameRecord(cached[c].record, grids[c])) {
-                cached[c].record = grids[c];
-                cached[c].json = toJson(grids[c], JsonStyle::Compact);
-            }
             if (c) out += ',';
-            out += cached[c].json;
+            const ChabakaInfo& record = grids[c];
+            // Most grids of most players were never opened: one text serves them all.
+            if ((!record.CharactersSaved || record.CharactersSaved->empty()) && record.TotalCharacters == 0 &&
+                record.TotalCorrectCharacters == 0) {
+                out += kUnopenedGridText;
+                cached[c].clear();
+                continue;
+            }
+            if (!textStillFits(cached[c], record)) cached[c] = toJson(record, JsonStyle::Compact);
+            out += cached[c];
         }
         out += "]}";
     }
     out += "]}";
+    lastProgressSize_ = out.size();
     return out;
 }
 
@@ -59,21 +125,21 @@ void Persistent::SaveDataSavedInGame() {
 Task Persistent::flushAtEndOfFrame() {
     co_await EndOfFrame{};
     progressFlushStarted_ = false;
-    FlushDataSaved();
+    handProgressToWriter();
+}
+
+// The frame does not wait for the disk: the writer thread writes the bytes
+// durably while the next frames run, and a newer save asked for meanwhile
+// replaces them before they are written. A crash loses at most that write.
+void Persistent::handProgressToWriter() {
+    if (!progressSaveAsked_) return;
+    progressSaveAsked_ = false;
+    files::writeInBackground(savedDataPath, progressText(), "DataSaved saved in game");
 }
 
 void Persistent::FlushDataSaved() {
-    if (!progressSaveAsked_) return;
-    progressSaveAsked_ = false;
-    std::string text = progressText();
-    if (text == lastSavedProgress_ && files::exists(savedDataPath)) {
-        Log::info("DataSaved saved in game");
-        return;
-    }
-    if (files::atomicWrite(savedDataPath, text)) {
-        lastSavedProgress_ = std::move(text);
-        Log::info("DataSaved saved in game");
-    }
+    handProgressToWriter();
+    if (!savedDataPath.empty()) files::waitForWrites(savedDataPath);
 }
 
 void Persistent::SaveChabakaToGame() {

@@ -212,8 +212,8 @@ void Engine::step(double seconds) {
     runDeferredDestroys();
     scenes.loadPendingScene();
     dropFinishedRoutines();
-    // A choice made this frame is on disk before the next one, so a kill or a
-    // crash loses none; a failed write stays pending and is tried again.
+    // A choice made this frame goes to the writer thread at once, so a kill or
+    // a crash loses at most that write; a failed write is tried again.
     prefs.SaveIfChanged();
 }
 

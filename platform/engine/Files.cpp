@@ -4,12 +4,17 @@
 
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,7 +80,121 @@ bool writeReplacing(const std::string& path, std::string_view content, mode_t mo
     return true;
 }
 
+bool existsNow(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+// The one writer thread of writeInBackground. It starts with the first write
+// asked for and, when the program ends, finishes what is queued before it goes.
+class BackgroundWriter {
+public:
+    static BackgroundWriter& get() {
+        static BackgroundWriter writer;
+        return writer;
+    }
+
+    ~BackgroundWriter() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    void ask(const std::string& path, std::string content, std::string savedLine) {
+        {
+            std::lock_guard lock(mutex_);
+            auto [job, fresh] = pending_.try_emplace(path);
+            job->second.content = std::move(content);
+            job->second.savedLine = std::move(savedLine);
+            if (fresh) queue_.push_back(path);
+            failed_.erase(path);
+            if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        }
+        wake_.notify_one();
+    }
+
+    bool wait(const std::string& path) {
+        std::unique_lock lock(mutex_);
+        finished_.wait(lock, [&] { return !pending_.contains(path) && writing_ != path; });
+        return !failed_.contains(path);
+    }
+
+    void waitAll() {
+        std::unique_lock lock(mutex_);
+        finished_.wait(lock, [&] { return pending_.empty() && writing_.empty(); });
+    }
+
+    bool failed(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        return failed_.contains(path);
+    }
+
+    // Someone else wrote the file: what this writer put there is no longer known.
+    void forget(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        written_.erase(path);
+    }
+
+private:
+    struct Job {
+        std::string content;
+        std::string savedLine;
+    };
+
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty()) return;
+            writing_ = std::move(queue_.front());
+            queue_.pop_front();
+            auto node = pending_.extract(writing_);
+            Job job = std::move(node.mapped());
+            auto last = written_.find(writing_);
+            const bool same = last != written_.end() && last->second == job.content;
+            const std::string path = writing_;
+            lock.unlock();
+
+            const bool ok = (same && existsNow(path)) || writeReplacing(path, job.content, 0644);
+            if (ok && !job.savedLine.empty()) Log::info(job.savedLine);
+
+            lock.lock();
+            if (ok) {
+                written_[path] = std::move(job.content);
+            } else {
+                written_.erase(path);
+                if (!pending_.contains(path)) failed_.insert(path);
+            }
+            writing_.clear();
+            finished_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_, finished_;
+    std::map<std::string, Job> pending_;  // the newest bytes asked for each path
+    std::deque<std::string> queue_;       // paths in the order they were first asked
+    std::string writing_;                 // the path being written now, or empty
+    std::map<std::string, std::string> written_;  // the bytes last put in each file
+    std::set<std::string> failed_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
 }  // namespace
+
+void writeInBackground(const std::string& path, std::string content, std::string savedLine) {
+    BackgroundWriter::get().ask(path, std::move(content), std::move(savedLine));
+}
+
+bool waitForWrites(const std::string& path) { return BackgroundWriter::get().wait(path); }
+
+void waitForWrites() { BackgroundWriter::get().waitAll(); }
+
+bool backgroundWriteFailed(const std::string& path) { return BackgroundWriter::get().failed(path); }
 
 std::string dataFolder() {
     std::lock_guard lock(folderMutex);
@@ -87,15 +206,25 @@ void setDataFolder(std::string folder) {
     overrideFolder = std::move(folder);
 }
 
+namespace {
+bool writeAfterBackground(const std::string& path, std::string_view content, mode_t mode) {
+    BackgroundWriter& writer = BackgroundWriter::get();
+    writer.wait(path);
+    writer.forget(path);
+    return writeReplacing(path, content, mode);
+}
+}  // namespace
+
 bool atomicWrite(const std::string& path, std::string_view content) {
-    return writeReplacing(path, content, 0644);
+    return writeAfterBackground(path, content, 0644);
 }
 
 bool atomicWritePrivate(const std::string& path, std::string_view content) {
-    return writeReplacing(path, content, 0600);
+    return writeAfterBackground(path, content, 0600);
 }
 
 std::optional<std::string> readFile(const std::string& path) {
+    BackgroundWriter::get().wait(path);
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream out;
@@ -152,8 +281,8 @@ std::optional<std::string> keepAside(const std::string& path) {
 }
 
 bool exists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::exists(path, ec);
+    BackgroundWriter::get().wait(path);
+    return existsNow(path);
 }
 
 std::string assetsFolder() {

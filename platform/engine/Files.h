@@ -20,6 +20,28 @@ bool atomicWrite(const std::string& path, std::string_view content);
 
 // Same, for files that hold a secret: the file is readable by its owner only.
 bool atomicWritePrivate(const std::string& path, std::string_view content);
+// Both first wait for the background writes of `path` (below), so that a file
+// never goes back to older bytes than the last ones asked for.
+
+// The same durable write, done by one writer thread so that the caller does not
+// wait for the disk. Bytes asked for a path whose earlier write has not started
+// yet replace those (the newest bytes win, the older ones are never written);
+// a write in progress finishes first. So the file always ends with the last
+// bytes asked for, and never holds older ones after newer. `savedLine`, when
+// not empty, is logged once the bytes are on disk. Bytes equal to those this
+// writer last put in that file, still there, are not written again (the line
+// is still logged). The writer touches nothing but its queue and the files.
+void writeInBackground(const std::string& path, std::string content, std::string savedLine = {});
+
+// Blocks until every background write of `path` asked for before the call has
+// finished; true unless the last of them failed.
+bool waitForWrites(const std::string& path);
+// The same for every path (tests, benchmarks).
+void waitForWrites();
+
+// True when the last background write of `path` failed and nothing newer was
+// asked for since (whoever keeps the bytes may ask again).
+bool backgroundWriteFailed(const std::string& path);
 
 // Removes what writes cut short by a crash left in `folder` (not its subfolders):
 // the NAME.tmp-XXXXXX files of atomicWrite. Run at start, before anything writes.
@@ -32,7 +54,8 @@ size_t removeLeftoverTemporaries(const std::string& folder);
 // instead. Returns the kept file's path, or nothing when it could not be kept.
 std::optional<std::string> keepAside(const std::string& path);
 
-// The whole file, or nothing when it is missing or unreadable.
+// The whole file, or nothing when it is missing or unreadable. Like exists,
+// it first waits for the background writes of `path`: what was written is read.
 std::optional<std::string> readFile(const std::string& path);
 
 bool exists(const std::string& path);

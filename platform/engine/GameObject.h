@@ -5,16 +5,55 @@
 #include "platform/engine/Handles.h"
 #include "platform/engine/RectTransform.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
 namespace sahm {
 
 class Engine;
+
+namespace detail {
+
+// GetComponent runs for every object of every frame (layout, taps, drawing),
+// and dynamic_cast walks the class tree comparing type names at each step. Its
+// answer is the same for every component of one dynamic type, so it is kept,
+// for each wanted type, as the shift from the Component to the T (or "not a
+// T"). Answers are made once and never change; a slot taken by another type
+// leaves the newcomer to dynamic_cast.
+struct CastAnswer {
+    const std::type_info* type;
+    std::ptrdiff_t shift;
+    bool fits;
+};
+
+template <class T>
+T* componentCast(Component* component) {
+    if (!component) return nullptr;  // the empty slot of a destroyed component
+    constexpr size_t kSlots = 128;
+    static std::atomic<const CastAnswer*> answers[kSlots];
+    const std::type_info* type = &typeid(*component);
+    const auto key = reinterpret_cast<std::uintptr_t>(type) * UINT64_C(0x9E3779B97F4A7C15);
+    std::atomic<const CastAnswer*>& slot = answers[key >> 57];
+    char* base = reinterpret_cast<char*>(component);
+    if (const CastAnswer* known = slot.load(std::memory_order_acquire); known && known->type == type)
+        return known->fits ? reinterpret_cast<T*>(base + known->shift) : nullptr;
+    T* found = dynamic_cast<T*>(component);
+    if (!slot.load(std::memory_order_relaxed)) {
+        auto* answer = new CastAnswer{type, found ? reinterpret_cast<char*>(found) - base : 0, found != nullptr};
+        const CastAnswer* none = nullptr;
+        if (!slot.compare_exchange_strong(none, answer, std::memory_order_acq_rel)) delete answer;
+    }
+    return found;
+}
+
+}  // namespace detail
 
 // Objects are made by Engine::create, GameObject::addChild, Instantiate and the
 // template builders, and owned by their parent (or by the engine when at the
@@ -76,7 +115,7 @@ public:
     template <class T>
     T* GetComponent() const {
         for (const auto& c : components_)
-            if (auto* found = dynamic_cast<T*>(c.get())) return found;
+            if (auto* found = detail::componentCast<T>(c.get())) return found;
         return nullptr;
     }
 
@@ -117,7 +156,7 @@ private:
     void collect(std::vector<T*>& found, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy()) return;
         for (const auto& c : components_)
-            if (auto* match = dynamic_cast<T*>(c.get())) found.push_back(match);
+            if (auto* match = detail::componentCast<T>(c.get())) found.push_back(match);
         for (const auto& child : children_) child->collect(found, includeInactive);
     }
 

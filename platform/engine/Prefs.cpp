@@ -12,7 +12,10 @@ namespace sahm {
 Prefs::Prefs(std::string path) : path_(std::move(path)) {}
 
 Prefs::~Prefs() {
-    if (dirty_) Save();
+    if (dirty_)
+        Save();
+    else if (loaded_)
+        files::waitForWrites(path_);  // the last frame's change reaches the disk before the store goes
 }
 
 const std::string& Prefs::path() {
@@ -96,9 +99,21 @@ void Prefs::DeleteAll() {
     values_.clear();
 }
 
-bool Prefs::SaveIfChanged() { return !dirty_ || Save(); }
+bool Prefs::SaveIfChanged() {
+    // A write that failed is tried again, with what the store holds now.
+    if (!dirty_ && !(loaded_ && files::backgroundWriteFailed(path_))) return true;
+    files::writeInBackground(path(), text());
+    dirty_ = false;
+    return true;
+}
 
 bool Prefs::Save() {
+    if (!files::atomicWrite(path(), text())) return false;
+    dirty_ = false;
+    return true;
+}
+
+std::string Prefs::text() {
     ensureLoaded();
     nlohmann::json doc = nlohmann::json::object();
     for (const auto& [key, value] : values_) {
@@ -109,10 +124,7 @@ bool Prefs::Save() {
     }
     // A text that is not valid UTF-8 is stored with replacement characters
     // rather than failing the whole save.
-    std::string text = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-    if (!files::atomicWrite(path(), text + "\n")) return false;
-    dirty_ = false;
-    return true;
+    return doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace sahm

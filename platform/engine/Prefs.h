@@ -9,9 +9,10 @@ namespace sahm {
 
 // One per engine (engine.prefs). Read from the file on first use; written by
 // Save, by SaveIfChanged (which the engine calls at the end of every frame, so
-// a choice reaches the disk within a frame and a burst of changes costs one
-// write) and, when something changed, when the store goes away. A missing or
-// broken file gives an empty store (a broken one with an error in the log).
+// a choice is handed to the background writer within a frame and a burst of
+// changes costs one write) and, when something changed, when the store goes
+// away (which also waits for a write still in progress). A missing or broken
+// file gives an empty store (a broken one with an error in the log).
 class Prefs {
 public:
     // The file path is taken from the data folder at first use unless set here.
@@ -27,15 +28,17 @@ public:
     bool HasKey(const std::string& key);
     void DeleteKey(const std::string& key);
     void DeleteAll();
-    // Writes the file whole (atomically); false when that failed.
+    // Writes the file whole (atomically) before it returns; false when that failed.
     bool Save();
-    // Writes the file only when a value changed since the last write.
+    // Hands the file to the background writer when a value changed since the
+    // last write, or when that write failed.
     bool SaveIfChanged();
 
     const std::string& path();
 
 private:
     void ensureLoaded();
+    std::string text();
 
     std::string path_;
     bool loaded_ = false;

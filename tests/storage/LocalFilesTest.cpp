@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 using namespace sahm;
 
@@ -54,6 +56,7 @@ TEST_F(LocalFiles, progress_is_written_compact_and_whole) {
     LogCapture log;
     state.SaveDataSavedInGame();
     engine->step(0.016);
+    files::waitForWrites();  // the writer thread logs once the bytes are on disk
     EXPECT_TRUE(log.contains("DataSaved saved in game"));
     EXPECT_EQ(*files::readFile(folder.file("CharactersSaved2.json")),
               "{\"levelInfos\":[{\"chabakaInfos\":[{\"CharactersSaved\":[],\"TotalCharacters\":0,"
@@ -74,6 +77,7 @@ TEST_F(LocalFiles, a_failed_write_says_so_and_leaves_no_partial_file) {
     LogCapture log;
     state.SaveDataSavedInGame();
     engine->step(0.016);
+    files::waitForWrites();
     EXPECT_FALSE(log.contains("DataSaved saved in game"));
     EXPECT_TRUE(log.contains("cannot write"));
     EXPECT_EQ(state.playerData.levelInfos.size(), 3u);
@@ -114,12 +118,39 @@ TEST_F(LocalFiles, saves_asked_for_within_one_frame_are_written_once_at_its_end)
     std::filesystem::last_write_time(folder.file("CharactersSaved2.json"), stamp - std::chrono::hours(1));
     state.SaveDataSavedInGame();
     engine->step(0.016);
+    files::waitForWrites();
     EXPECT_EQ(std::filesystem::last_write_time(folder.file("CharactersSaved2.json")), stamp - std::chrono::hours(1));
     grid.TotalCorrectCharacters = 4;
     state.SaveDataSavedInGame();
     engine.reset();  // leaving the game writes what the last frame asked for
     ASSERT_TRUE(fromJson(*files::readFile(folder.file("CharactersSaved2.json")), read));
     EXPECT_EQ(read.levelInfos[0].chabakaInfos[0].TotalCorrectCharacters, 4);
+}
+
+// The frame hands the save to the writer thread and goes on; the state going
+// away right after still leaves the file holding it, and so does a save asked
+// for in the very last frame.
+TEST_F(LocalFiles, a_save_asked_just_before_the_state_goes_away_reaches_the_disk) {
+    const std::string file = folder.file("CharactersSaved2.json");
+    auto onDisk = [&] {
+        std::ifstream in(file, std::ios::binary);  // not files::readFile, which waits for the writer
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    for (bool lastFrameEnded : {true, false}) {
+        Persistent& state = start();
+        state.playerData.levelInfos.resize(1);
+        state.playerData.levelInfos[0].chabakaInfos.resize(1);
+        for (int correct = 1; correct <= 20; ++correct) {
+            state.playerData.levelInfos[0].chabakaInfos[0].TotalCorrectCharacters = correct;
+            state.SaveDataSavedInGame();
+            if (lastFrameEnded || correct < 20) engine->step(0.016);
+        }
+        const std::string expected = toJson(state.playerData);
+        engine.reset();
+        EXPECT_EQ(onDisk(), expected) << (lastFrameEnded ? "handed to the writer" : "asked in the last frame");
+    }
 }
 
 TEST_F(LocalFiles, the_same_room_grid_on_the_same_day_reuses_its_entry_and_letters) {

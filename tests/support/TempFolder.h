@@ -19,6 +19,8 @@ public:
         files::setDataFolder(path_);
     }
     ~TempFolder() {
+        // A background write still under way would make the folder again.
+        files::waitForWrites();
         files::setDataFolder({});
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);

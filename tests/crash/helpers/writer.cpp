@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
         // Asked as the board asks, then written at the end of the frame, as in the game.
         state.SaveDataSavedInGame();
         engine.step(1.0 / 60);
+        state.FlushDataSaved();  // the writer thread has it; acknowledged once on disk
         if (!saved) return 4;
         std::printf("ack %d\n", number);
         std::fflush(stdout);

@@ -98,6 +98,27 @@ TEST(Prefs, the_engine_store_lives_in_the_data_folder) {
     EXPECT_EQ(Prefs(folder.path + "/prefs.json").GetInt("Sounda"), 1);
 }
 
+// The frame's write goes to the writer thread; when it fails, the next frame
+// tries again with what the store holds, until it lands.
+TEST(Prefs, a_frame_write_that_failed_is_tried_again_at_the_next_frame) {
+    TempFolder folder;
+    files::setDataFolder(folder.path);
+    const std::string file = folder.path + "/prefs.json";
+    {
+        Engine engine;
+        LogCapture log;
+        engine.prefs.SetInt("Sounda", 1);
+        std::filesystem::create_directory(file);  // the rename cannot replace a folder
+        engine.step(0.016);
+        files::waitForWrites(file);
+        EXPECT_TRUE(log.contains("cannot write"));
+        std::filesystem::remove(file);
+        engine.step(0.016);  // nothing changed since, yet the write is made again
+        EXPECT_EQ(Prefs(file).GetInt("Sounda"), 1);
+    }
+    files::setDataFolder({});
+}
+
 TEST(Prefs, a_change_reaches_the_disk_at_the_end_of_its_frame_and_an_unchanged_store_writes_nothing) {
     TempFolder folder;
     files::setDataFolder(folder.path);
