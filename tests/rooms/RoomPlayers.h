@@ -145,10 +145,14 @@ protected:
         }
     }
     void seconds(double s) { frames(int(s / kFrame + 0.5)); }
-    // Steps every instance until `done` holds (at most ~20 s of frames).
+    // Steps every instance until `done` holds: at least `maxFrames` frames,
+    // and on a loaded machine on until 30 s of wall time have passed, since the
+    // answers of a database server over loopback come in wall time, not frames.
     bool until(const std::function<bool()>& done, int maxFrames = 3000) {
-        for (int i = 0; i < maxFrames; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0;; ++i) {
             if (done()) return true;
+            if (i >= maxFrames && std::chrono::steady_clock::now() - start > std::chrono::seconds(30)) break;
             frames();
         }
         return done();
