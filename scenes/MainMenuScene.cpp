@@ -17,6 +17,7 @@ namespace sahm {
 namespace {
 
 using scenekit::addPicture;
+using scenekit::addText;
 using scenekit::place;
 using scenekit::stretch;
 using namespace scenekit::menuColours;
@@ -25,16 +26,6 @@ using namespace scenekit::menuColours;
 const char* const kDigitsFont = "DejaVu Sans";
 const Color kTrack = Color::rgba8(0x0E, 0x17, 0x20);
 
-Text& addText(GameObject& object, const std::string& text, int size, Color color,
-              TextAnchor alignment = TextAnchor::MiddleCenter) {
-    auto& t = object.AddComponent<Text>();
-    t.text = text;
-    t.fontSize = size;
-    t.color = color;
-    t.alignment = alignment;
-    t.raycastTarget = false;
-    return t;
-}
 
 GameObject& addBox(GameObject& parent, const std::string& name, Vec2 anchor, Vec2 position, Vec2 size) {
     GameObject& object = parent.addChild(name);

@@ -52,14 +52,7 @@ const char* const kNamesFont = "DejaVu Sans";
 
 Text& addText(GameObject& object, const std::string& text, int size, Color color,
               TextAnchor alignment = TextAnchor::MiddleCenter) {
-    auto& t = object.AddComponent<Text>();
-    t.text = text;
-    t.fontSize = size;
-    t.color = color;
-    t.alignment = alignment;
-    t.font = kNamesFont;
-    t.raycastTarget = false;
-    return t;
+    return scenekit::addText(object, text, size, color, alignment, kNamesFont);
 }
 
 Text& addTextAt(GameObject& parent, const std::string& name, Vec2 anchorMin, Vec2 anchorMax, const std::string& text,

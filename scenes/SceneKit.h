@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace sahm::scenekit {
@@ -83,6 +84,19 @@ inline Image& addPicture(GameObject& object, std::shared_ptr<const Picture> pict
     image.color = color;
     image.raycastTarget = catchesTaps;
     return image;
+}
+
+// A text that takes no taps; `font` names a face other than the default.
+inline Text& addText(GameObject& object, const std::string& text, int size, Color color,
+                     TextAnchor alignment = TextAnchor::MiddleCenter, const char* font = nullptr) {
+    auto& t = object.AddComponent<Text>();
+    t.text = text;
+    t.fontSize = size;
+    t.color = color;
+    t.alignment = alignment;
+    if (font) t.font = font;
+    t.raycastTarget = false;
+    return t;
 }
 
 // Escape (Back) or Enter (Submit) presses this control while it is on top.
