@@ -3,6 +3,7 @@
 #include "board/CareauxQuestionsManager.h"
 #include "board/InstintiateCareaux.h"
 #include "extras/uitween.h"
+#include "flow/StageManager.h"
 #include "flow/Demarage.h"
 #include "flow/Persistent.h"
 #include "flow/Play_Random.h"
@@ -52,7 +53,6 @@ void listen(const ObjectRef& object, std::function<void()> action) {
 
 }  // namespace
 
-int starsForScore(int32_t percent) { return (percent >= 20) + (percent >= 50) + (percent >= 100); }
 
 SolvedGridLines solvedGridLines(const ChabakaInfo& record, int words) {
     const std::string letters =

@@ -47,9 +47,6 @@ private:
     ObjectRef shown_;
 };
 
-// The stars the stage list gives a score: one from 20 %, two from 50 %, three at 100 %.
-int starsForScore(int32_t percent);
-
 // The panel's three lines, shaped: the score in letters, the words found and the stars earned.
 struct SolvedGridLines {
     std::string score, words, stars;

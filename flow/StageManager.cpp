@@ -87,9 +87,9 @@ void StageManager::evaluate() {
         StartCoroutine(ScoreLast());
         return;
     }
-    showObject(Start1, ScoreValue >= 20);
-    showObject(Start2, ScoreValue >= 50);
-    showObject(Start3, ScoreValue >= 100);
+    showObject(Start1, ScoreValue >= kStarScores[0]);
+    showObject(Start2, ScoreValue >= kStarScores[1]);
+    showObject(Start3, ScoreValue >= kStarScores[2]);
     if (ScoreValue >= 100)
         if (StageManager* next = nextStage()) next->opened = true;
     if (Text* t = points.get()) t->text = scoreText(ScoreValue);
@@ -105,7 +105,10 @@ Task StageManager::ScoreLast() {
     Demarage* d = demarage.get();
     if (!d || d->LastStageClicked.get() != this) co_return;
     for (int i = 1; ScoreValue >= float(i); ++i) {
-        const ObjectRef* star = i == 20 ? &Start1 : i == 50 ? &Start2 : i == 100 ? &Start3 : nullptr;
+        const ObjectRef* star = i == kStarScores[0]   ? &Start1
+                                : i == kStarScores[1] ? &Start2
+                                : i == kStarScores[2] ? &Start3
+                                                      : nullptr;
         if (star) {
             showObject(*star, true);
             if (Demarage::shared(engine()).Sound == 0)

@@ -15,6 +15,13 @@ namespace sahm {
 
 class Demarage;
 
+// The scores, in percent, from which a stage shows its first, second and third star.
+inline constexpr int kStarScores[3] = {20, 50, 100};
+// The stars a score in percent earns.
+constexpr int starsForScore(int percent) {
+    return (percent >= kStarScores[0]) + (percent >= kStarScores[1]) + (percent >= kStarScores[2]);
+}
+
 class StageManager : public ComponentOf<StageManager> {
 public:
     bool opened = false;

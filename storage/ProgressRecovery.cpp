@@ -20,27 +20,19 @@ struct Cut {
 std::vector<Cut> cutsAfterClosingBrackets(std::string_view text) {
     std::vector<Cut> cuts;
     std::string open;  // the closer of every bracket still open, innermost last
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
+    forEachJsonBracket(text, [&](size_t i, char c) {
+        if (c == '{' || c == '[') {
             // No progress nests deeper; past that the text is not one.
-            if (open.size() >= kMaxJsonDepth) break;
+            if (open.size() >= kMaxJsonDepth) return false;
             open += c == '{' ? '}' : ']';
-        } else if (c == '}' || c == ']') {
-            if (open.empty() || open.back() != c) break;
-            open.pop_back();
-            if (open.empty()) break;
-            cuts.push_back({i + 1, std::string(open.rbegin(), open.rend())});
+            return true;
         }
-    }
+        if (open.empty() || open.back() != c) return false;
+        open.pop_back();
+        if (open.empty()) return false;
+        cuts.push_back({i + 1, std::string(open.rbegin(), open.rend())});
+        return true;
+    });
     return cuts;
 }
 
