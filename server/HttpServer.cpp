@@ -30,7 +30,6 @@ using db::Path;
 
 namespace {
 
-constexpr auto idleTimeout = std::chrono::seconds(60);
 constexpr auto lingerTime = std::chrono::seconds(3);
 
 using Request = http::request<http::string_body>;
@@ -118,6 +117,7 @@ struct HttpServer::Impl {
         std::vector<Notice> waiting;
         bool posted = false;
         std::vector<Notice> delivering;  // the loop's thread only
+        std::atomic<size_t> streams{0};  // served by the loop
     };
     std::vector<std::unique_ptr<Mailbox>> mailboxes;
 
@@ -133,6 +133,17 @@ struct HttpServer::Impl {
     asio::io_context& loop(size_t at) { return at == 0 ? io : *loops[at - 1]; }
     // The loop of the next connection, in turn.
     size_t pick() { return nextLoop++ % (loops.size() + 1); }
+    // The loop serving the fewest streams; `current` when it is one of them.
+    size_t quietestLoop(size_t current) const {
+        size_t best = current;
+        for (size_t i = 0; i < mailboxes.size(); ++i) {
+            if (mailboxes[i]->streams.load(std::memory_order_relaxed) <
+                mailboxes[best]->streams.load(std::memory_order_relaxed)) {
+                best = i;
+            }
+        }
+        return best;
+    }
     void accept();
     // From any thread: `event` for the stream `to`, served by loop `at`.
     void notify(size_t at, std::weak_ptr<StreamSession> to, const std::shared_ptr<const std::string>& event);
@@ -146,6 +157,7 @@ public:
         : socket_(std::move(socket)), loop_(loop), server_(server), path_(std::move(path)),
           keepAlive_(socket_.get_executor()) {
         ++server_->streams;
+        ++server_->mailboxes[loop_]->streams;
     }
 
     ~StreamSession() {
@@ -153,6 +165,7 @@ public:
         // A write cut short by the close never reported what it had left.
         server_->streamBytes -= backlog_;
         --server_->streams;
+        --server_->mailboxes[loop_]->streams;
     }
 
     // Runs on the connection's thread: the first event is queued before any
@@ -384,15 +397,19 @@ private:
     // deadline of the step under way, closing the connection if it passed.
     void expireAfter(Clock::duration limit) {
         deadline_ = Clock::now() + limit;
-        if (!timing_) wakeAt(deadline_);
+        // A shorter time (the linger after a refusal) sets the timer sooner.
+        if (!timing_ || deadline_ < wakesAt_) wakeAt(deadline_);
     }
     void noDeadline() { deadline_ = Clock::time_point::max(); }
     void wakeAt(Clock::time_point at) {
         timing_ = true;
+        wakesAt_ = at;
+        // Setting the timer again ends the wait before it: that one is ignored.
+        uint64_t turn = ++timerTurn_;
         timer_.expires_at(at);
-        timer_.async_wait([weak = weak_from_this()](beast::error_code ec) {
+        timer_.async_wait([weak = weak_from_this(), turn](beast::error_code ec) {
             auto self = weak.lock();
-            if (!self) return;
+            if (!self || turn != self->timerTurn_) return;
             self->timing_ = false;
             if (ec || self->deadline_ == Clock::time_point::max()) return;
             if (Clock::now() < self->deadline_) {
@@ -409,7 +426,7 @@ private:
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(server_->config.headerLimit));
         parser_->body_limit(server_->config.bodyLimit);
-        expireAfter(idleTimeout);
+        expireAfter(server_->config.idleTimeout);
         http::async_read(socket_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
             self->noDeadline();
             self->onRead(ec);
@@ -448,7 +465,7 @@ private:
         res->keep_alive(false);
         res->body() = errorBody(message);
         res->prepare_payload();
-        expireAfter(idleTimeout);
+        expireAfter(server_->config.idleTimeout);
         http::async_write(socket_, *res, [self = shared_from_this(), res](beast::error_code ec, size_t) {
             if (ec) {
                 self->closeQuietly();
@@ -524,7 +541,7 @@ private:
             Store::ReadGuard allowed = [&rules, &path, &uid](const db::Node* root) { return rules.canRead(path, uid, root); };
             auto accept = req[http::field::accept];
             if (accept.find("text/event-stream") != beast::string_view::npos) {
-                std::make_shared<StreamSession>(std::move(socket_), loop_, server_, path)->start(allowed);
+                openStream(path, uid);
                 return;
             }
             bool versioned = beast::iequals(req["X-Firebase-ETag"], "true");
@@ -627,6 +644,38 @@ private:
             ifMatch, allowed);
     }
 
+    // Streams are what a notice costs: each goes to the thread that serves
+    // the fewest, whatever thread read its request (a client's connections
+    // come in turn, so its streams could otherwise all land on one).
+    void openStream(const Path& path, const std::optional<std::string>& uid) {
+        auto start = [server = server_, path, uid](tcp::socket socket, size_t loop) {
+            Store::ReadGuard allowed = [rules = &server->rules, &path, &uid](const db::Node* root) {
+                return rules->canRead(path, uid, root);
+            };
+            std::make_shared<StreamSession>(std::move(socket), loop, server, path)->start(allowed);
+        };
+        size_t to = server_->quietestLoop(loop_);
+        beast::error_code ec;
+        auto protocol = socket_.local_endpoint(ec).protocol();
+        if (to == loop_ || ec) return start(std::move(socket_), loop_);
+        int fd = socket_.release(ec);
+        if (ec) return start(std::move(socket_), loop_);
+        // Counted there from now, so that streams opened meanwhile spread too.
+        ++server_->mailboxes[to]->streams;
+        asio::post(server_->loop(to), [server = server_, to, fd, protocol, start] {
+            --server->mailboxes[to]->streams;
+            tcp::socket socket(server->loop(to));
+            beast::error_code failed;
+            socket.assign(protocol, fd, failed);
+            if (failed) {
+                Log::warning("sahm-db: a stream could not move to another thread: " + failed.message());
+                ::close(fd);
+                return;
+            }
+            start(std::move(socket), to);
+        });
+    }
+
     void deny(const Request& req, const std::string& method, const Path& path) {
         Log::info("sahm-db: " + method + " " + path.str() + " denied");
         reply(req, http::status::unauthorized, errorBody("Permission denied"));
@@ -696,7 +745,7 @@ private:
 
     void send(Response res) {
         auto shared = std::make_shared<Response>(std::move(res));
-        expireAfter(idleTimeout);
+        expireAfter(server_->config.idleTimeout);
         http::async_write(socket_, *shared, [self = shared_from_this(), shared](beast::error_code ec, size_t) {
             self->noDeadline();
             if (ec || shared->need_eof()) {
@@ -721,6 +770,8 @@ private:
     HttpServer::Impl* server_;
     asio::steady_timer timer_;
     Clock::time_point deadline_ = Clock::time_point::max();
+    Clock::time_point wakesAt_;
+    uint64_t timerTurn_ = 0;
     bool timing_ = false;
     std::optional<http::request_parser<http::string_body>> parser_;
 };
