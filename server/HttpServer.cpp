@@ -109,14 +109,24 @@ struct HttpServer::Impl {
     // queued there when they go points at its mailbox.
     struct Notice {
         std::weak_ptr<StreamSession> to;
-        std::shared_ptr<const std::string> event;
+        size_t event;  // in the batch's events
+    };
+    // One event goes to many streams in a row: it is held once per batch,
+    // not once per stream (a count all threads would fight over).
+    struct Batch {
+        std::vector<Notice> notices;
+        std::vector<std::shared_ptr<const std::string>> events;
+        void clear() {
+            notices.clear();
+            events.clear();
+        }
     };
     struct Mailbox {
         asio::io_context* loop = nullptr;
         std::mutex mutex;
-        std::vector<Notice> waiting;
+        Batch waiting;
         bool posted = false;
-        std::vector<Notice> delivering;  // the loop's thread only
+        Batch delivering;  // the loop's thread only
         std::atomic<size_t> streams{0};  // served by the loop
     };
     std::vector<std::unique_ptr<Mailbox>> mailboxes;
@@ -782,18 +792,20 @@ void HttpServer::Impl::notify(size_t at, std::weak_ptr<StreamSession> to, const 
     Mailbox& box = *mailboxes[at];
     {
         std::lock_guard lock(box.mutex);
-        box.waiting.push_back(Notice{std::move(to), event});
+        auto& events = box.waiting.events;
+        if (events.empty() || events.back() != event) events.push_back(event);
+        box.waiting.notices.push_back(Notice{std::move(to), events.size() - 1});
         if (box.posted) return;
         box.posted = true;
     }
     asio::post(*box.loop, [&box] {
         {
             std::lock_guard lock(box.mutex);
-            box.delivering.swap(box.waiting);
+            std::swap(box.delivering, box.waiting);
             box.posted = false;
         }
-        for (auto& notice : box.delivering) {
-            if (auto stream = notice.to.lock()) stream->enqueue(notice.event);
+        for (auto& notice : box.delivering.notices) {
+            if (auto stream = notice.to.lock()) stream->enqueue(box.delivering.events[notice.event]);
         }
         box.delivering.clear();
     });
