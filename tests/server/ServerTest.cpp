@@ -970,7 +970,9 @@ TEST_F(Server, notices_of_writers_on_many_connections_reach_streams_on_every_thr
     std::vector<std::string> got(streams);
     for (int i = 0; i < streams; ++i) {
         // Plain connections in between, so the streams' own turns land unevenly.
-        if (i % 2) ASSERT_EQ(get("/Lobby5/None.json", amina.token), "null");
+        if (i % 2) {
+            ASSERT_EQ(get("/Lobby5/None.json", amina.token), "null");
+        }
         int fd = connectTo(db->port());
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
