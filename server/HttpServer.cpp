@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdio>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace sahm::server {
@@ -107,8 +108,11 @@ struct HttpServer::Impl {
     // thousand streams hands each thread one task for all of its streams,
     // not a task per stream. Declared before the contexts: a task still
     // queued there when they go points at its mailbox.
+    // A stream is named by a number its thread looks up, so that the thread
+    // that sends out a change touches nothing of the thousand streams it
+    // concerns (a weak pointer each was a count bounced between threads).
     struct Notice {
-        std::weak_ptr<StreamSession> to;
+        uint64_t to;
         size_t event;  // in the batch's events
     };
     // One event goes to many streams in a row: it is held once per batch,
@@ -127,6 +131,7 @@ struct HttpServer::Impl {
         Batch waiting;
         bool posted = false;
         Batch delivering;  // the loop's thread only
+        std::unordered_map<uint64_t, StreamSession*> live;  // the loop's thread only
         std::atomic<size_t> streams{0};  // served by the loop
     };
     std::vector<std::unique_ptr<Mailbox>> mailboxes;
@@ -156,7 +161,8 @@ struct HttpServer::Impl {
     }
     void accept();
     // From any thread: `event` for the stream `to`, served by loop `at`.
-    void notify(size_t at, std::weak_ptr<StreamSession> to, const std::shared_ptr<const std::string>& event);
+    void notify(size_t at, uint64_t to, const std::shared_ptr<const std::string>& event);
+    std::atomic<uint64_t> nextStream{1};
 };
 
 namespace {
@@ -170,12 +176,16 @@ public:
         ++server_->mailboxes[loop_]->streams;
     }
 
+    // Ends on the loop's thread, as all else of a stream: its handlers, the
+    // only owners, run there (or go with the contexts once every thread is done).
+
     ~StreamSession() {
         if (id_) server_->store.unwatch(id_);
         // A write cut short by the close never reported what it had left.
         server_->streamBytes -= backlog_;
         --server_->streams;
         --server_->mailboxes[loop_]->streams;
+        server_->mailboxes[loop_]->live.erase(name_);
     }
 
     // Runs on the connection's thread: the first event is queued before any
@@ -186,14 +196,14 @@ public:
         // it cannot take waits for an asynchronous write.
         beast::error_code ignored;
         socket_.non_blocking(true, ignored);
-        std::weak_ptr<StreamSession> weak = weak_from_this();
+        server_->mailboxes[loop_]->live.emplace(name_, this);
         // The head goes first: the store's first event is delivered after it.
         pushRaw("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\nDate: " + httpDate() +
                 "\r\nTransfer-Encoding: chunked\r\n\r\n");
         bool watching = server_->store.watch(
             path_,
-            [server = server_, loop = loop_, weak](const std::shared_ptr<const std::string>& text) {
-                server->notify(loop, weak, text);
+            [server = server_, loop = loop_, name = name_](const std::shared_ptr<const std::string>& text) {
+                server->notify(loop, name, text);
             },
             id_, allowed);
         if (!watching) {
@@ -371,6 +381,7 @@ private:
     tcp::socket socket_;
     size_t loop_;
     HttpServer::Impl* server_;
+    uint64_t name_ = server_->nextStream++;
     Path path_;
     uint64_t id_ = 0;
     asio::steady_timer keepAlive_;
@@ -788,13 +799,13 @@ private:
 
 }  // namespace
 
-void HttpServer::Impl::notify(size_t at, std::weak_ptr<StreamSession> to, const std::shared_ptr<const std::string>& event) {
+void HttpServer::Impl::notify(size_t at, uint64_t to, const std::shared_ptr<const std::string>& event) {
     Mailbox& box = *mailboxes[at];
     {
         std::lock_guard lock(box.mutex);
         auto& events = box.waiting.events;
         if (events.empty() || events.back() != event) events.push_back(event);
-        box.waiting.notices.push_back(Notice{std::move(to), events.size() - 1});
+        box.waiting.notices.push_back(Notice{to, events.size() - 1});
         if (box.posted) return;
         box.posted = true;
     }
@@ -804,8 +815,9 @@ void HttpServer::Impl::notify(size_t at, std::weak_ptr<StreamSession> to, const 
             std::swap(box.delivering, box.waiting);
             box.posted = false;
         }
-        for (auto& notice : box.delivering.notices) {
-            if (auto stream = notice.to.lock()) stream->enqueue(box.delivering.events[notice.event]);
+        for (const auto& notice : box.delivering.notices) {
+            auto found = box.live.find(notice.to);
+            if (found != box.live.end()) found->second->enqueue(box.delivering.events[notice.event]);
         }
         box.delivering.clear();
     });
