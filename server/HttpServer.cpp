@@ -227,19 +227,21 @@ public:
         auto [end, ec] = std::to_chars(size, size + sizeof size - 2, event->size(), 16);
         *end++ = '\r';
         *end++ = '\n';
-        Piece piece{std::string(size, end), event};
+        std::string_view sizeLine(size, static_cast<size_t>(end - size));
         // A reader that keeps up takes the notice in one write, and nothing
-        // of it is ever held.
+        // of it is ever held (nor the event's count touched, which every
+        // thread sending it would fight over).
         if (!writing_ && pending_.empty()) {
-            size_t whole = piece.size();
-            size_t sent = writeNow(piece);
+            size_t whole = sizeLine.size() + event->size() + chunkEnd.size();
+            size_t sent = writeNow(sizeLine, *event);
             if (closed_ || sent == whole) return;
-            pending_.push_back(std::move(piece));
+            pending_.push_back(Piece{std::string(sizeLine), event});
             hold(whole - sent);
             skip_ = sent;
             flush();
             return;
         }
+        Piece piece{std::string(sizeLine), event};
         hold(piece.size());
         pending_.push_back(std::move(piece));
         if (backlog_ > server_->config.streamBacklogLimit) {
@@ -304,12 +306,11 @@ private:
         }
     }
 
-    // One gathered write of `piece` without waiting: the bytes the socket
+    // One gathered write of a chunk without waiting: the bytes the socket
     // took (none when it is full; a reader gone closes the stream).
-    size_t writeNow(const Piece& piece) {
-        std::array<asio::const_buffer, 3> buffers{asio::buffer(piece.own), asio::const_buffer(),
+    size_t writeNow(std::string_view sizeLine, const std::string& event) {
+        std::array<asio::const_buffer, 3> buffers{asio::buffer(sizeLine.data(), sizeLine.size()), asio::buffer(event),
                                                   asio::buffer(chunkEnd.data(), chunkEnd.size())};
-        if (piece.shared) buffers[1] = asio::buffer(*piece.shared);
         beast::error_code ec;
         size_t sent = socket_.write_some(buffers, ec);
         if (ec && ec != asio::error::would_block && ec != asio::error::try_again) close();
