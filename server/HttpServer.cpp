@@ -67,6 +67,17 @@ std::string unquoted(std::string_view tag) {
     return std::string(tag);
 }
 
+// An event as one chunk of a stream's chunked body: its size in hex, the
+// event, and the line end. Framed once for all the streams a thread sends it to.
+std::shared_ptr<const std::string> chunk(std::string_view event) {
+    char size[24];
+    auto [end, ec] = std::to_chars(size, size + sizeof size, event.size(), 16);
+    std::string out;
+    out.reserve(static_cast<size_t>(end - size) + event.size() + 4);
+    out.append(size, end).append("\r\n").append(event).append("\r\n");
+    return std::make_shared<const std::string>(std::move(out));
+}
+
 }  // namespace
 
 namespace {
@@ -221,27 +232,22 @@ public:
         readUntilClosed();
     }
 
-    void enqueue(const std::shared_ptr<const std::string>& event) {
+    // `chunk` is an event framed as one chunk of the stream's body (see chunk()).
+    void enqueue(const std::shared_ptr<const std::string>& chunk) {
         if (closed_) return;
-        char size[24];
-        auto [end, ec] = std::to_chars(size, size + sizeof size - 2, event->size(), 16);
-        *end++ = '\r';
-        *end++ = '\n';
-        std::string_view sizeLine(size, static_cast<size_t>(end - size));
         // A reader that keeps up takes the notice in one write, and nothing
-        // of it is ever held (nor the event's count touched, which every
+        // of it is ever held (nor the chunk's count touched, which every
         // thread sending it would fight over).
         if (!writing_ && pending_.empty()) {
-            size_t whole = sizeLine.size() + event->size() + chunkEnd.size();
-            size_t sent = writeNow(sizeLine, *event);
-            if (closed_ || sent == whole) return;
-            pending_.push_back(Piece{std::string(sizeLine), event});
-            hold(whole - sent);
+            size_t sent = writeNow(*chunk);
+            if (closed_ || sent == chunk->size()) return;
+            pending_.push_back(Piece{{}, chunk});
+            hold(chunk->size() - sent);
             skip_ = sent;
             flush();
             return;
         }
-        Piece piece{std::string(sizeLine), event};
+        Piece piece{{}, chunk};
         hold(piece.size());
         pending_.push_back(std::move(piece));
         if (backlog_ > server_->config.streamBacklogLimit) {
@@ -263,14 +269,13 @@ public:
     }
 
 private:
-    // One piece of what is owed to the reader: its own bytes (the HTTP head,
-    // a chunk's size line), then an event shared with every stream of the node.
+    // One piece of what is owed to the reader: its own bytes (the HTTP head),
+    // or a chunk shared with every stream of the node that the same thread serves.
     struct Piece {
         std::string own;
         std::shared_ptr<const std::string> shared;
-        size_t size() const { return own.size() + (shared ? shared->size() + chunkEnd.size() : 0); }
+        size_t size() const { return own.size() + (shared ? shared->size() : 0); }
     };
-    static constexpr std::string_view chunkEnd = "\r\n";
 
     void hold(size_t bytes) {
         backlog_ += bytes;
@@ -299,20 +304,15 @@ private:
         };
         for (const auto& piece : pieces) {
             if (!piece.own.empty()) add(piece.own.data(), piece.own.size());
-            if (piece.shared) {
-                add(piece.shared->data(), piece.shared->size());
-                add(chunkEnd.data(), chunkEnd.size());
-            }
+            if (piece.shared) add(piece.shared->data(), piece.shared->size());
         }
     }
 
-    // One gathered write of a chunk without waiting: the bytes the socket
-    // took (none when it is full; a reader gone closes the stream).
-    size_t writeNow(std::string_view sizeLine, const std::string& event) {
-        std::array<asio::const_buffer, 3> buffers{asio::buffer(sizeLine.data(), sizeLine.size()), asio::buffer(event),
-                                                  asio::buffer(chunkEnd.data(), chunkEnd.size())};
+    // One write of a chunk without waiting: the bytes the socket took (none
+    // when it is full; a reader gone closes the stream).
+    size_t writeNow(const std::string& chunk) {
         beast::error_code ec;
-        size_t sent = socket_.write_some(buffers, ec);
+        size_t sent = socket_.write_some(asio::buffer(chunk), ec);
         if (ec && ec != asio::error::would_block && ec != asio::error::try_again) close();
         return ec ? 0 : sent;
     }
@@ -346,7 +346,7 @@ private:
                 self->close();
                 return;
             }
-            self->enqueue(std::make_shared<const std::string>(db::eventText("keep-alive", "null")));
+            self->enqueue(chunk(db::eventText("keep-alive", "null")));
             self->armKeepAlive();
         });
     }
@@ -816,6 +816,7 @@ void HttpServer::Impl::notify(size_t at, uint64_t to, const std::shared_ptr<cons
             std::swap(box.delivering, box.waiting);
             box.posted = false;
         }
+        for (auto& event : box.delivering.events) event = chunk(*event);
         for (const auto& notice : box.delivering.notices) {
             auto found = box.live.find(notice.to);
             if (found != box.live.end()) found->second->enqueue(box.delivering.events[notice.event]);
