@@ -680,12 +680,21 @@ private:
         beast::error_code ec;
         auto protocol = socket_.local_endpoint(ec).protocol();
         if (to == loop_ || ec) return start(std::move(socket_), loop_);
-        int fd = socket_.release(ec);
+        // Closed with the task if the server stops before the thread takes it.
+        struct Descriptor {
+            int fd = -1;
+            ~Descriptor() {
+                if (fd >= 0) ::close(fd);
+            }
+        };
+        auto held = std::make_shared<Descriptor>();
+        held->fd = socket_.release(ec);
         if (ec) return start(std::move(socket_), loop_);
         // Counted there from now, so that streams opened meanwhile spread too.
         ++server_->mailboxes[to]->streams;
-        asio::post(server_->loop(to), [server = server_, to, fd, protocol, start] {
+        asio::post(server_->loop(to), [server = server_, to, held, protocol, start] {
             --server->mailboxes[to]->streams;
+            int fd = std::exchange(held->fd, -1);
             tcp::socket socket(server->loop(to));
             beast::error_code failed;
             socket.assign(protocol, fd, failed);
