@@ -3,6 +3,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -130,62 +131,72 @@ void Node::release() {
     size_ = 0;
 }
 
-// What the loader may do that nobody else should: point a string into its
-// siblings' shared block.
+// What the loader may do that nobody else should: gather a node's fields
+// before the node has its place, and point a string into its siblings' block.
 struct NodeBuilder {
-    // What was there goes first; the loader builds into empty nodes, where
-    // this costs one test and no call.
-    static void clear(Node& node) {
-        if (node.kind_ >= Node::Kind::String) node.release();
+    // A node's fields, moved about bit for bit: a string among them may still
+    // point into the parser's buffer, and a parent owns its children.
+    struct Bits {
+        Node::Kind kind;
+        bool borrowed;
+        uint32_t size;
+        uint64_t word;
+    };
+
+    static Bits take(Node&& node) {
+        Bits bits{node.kind_, node.borrowed_, node.size_, 0};
+        std::memcpy(&bits.word, &node.value_, sizeof bits.word);
+        node.kind_ = Node::Kind::Empty;
+        node.borrowed_ = false;
+        node.size_ = 0;
+        return bits;
     }
+
+    // `to` must be empty; it owns what the bits own from now on.
+    static void place(Node& to, const Bits& bits) {
+        to.kind_ = bits.kind;
+        to.borrowed_ = bits.borrowed;
+        to.size_ = bits.size;
+        std::memcpy(&to.value_, &bits.word, sizeof bits.word);
+    }
+
+    static Bits parent(Node::Children* children) {
+        Bits bits{Node::Kind::Parent, false, 0, 0};
+        std::memcpy(&bits.word, &children, sizeof children);
+        return bits;
+    }
+
+    // Frees what the bits own, for a load given up half way.
+    static void drop(const Bits& bits) {
+        Node node;
+        place(node, bits);
+    }
+
+    static Bits integer(int64_t value) {
+        Bits bits{Node::Kind::Int, false, 0, 0};
+        std::memcpy(&bits.word, &value, sizeof value);
+        return bits;
+    }
+
+    static Bits boolean(bool value) { return {value ? Node::Kind::True : Node::Kind::False, false, 0, 0}; }
 
     // `bytes` must be readable for 8 bytes even when `size` is less, as in
     // the parser's padded string buffer: one fixed copy, no call.
-    static void shortString(Node& node, const char* bytes, uint32_t size) {
-        clear(node);
-        node.kind_ = Node::Kind::String;
-        node.borrowed_ = false;
-        node.size_ = size;
-        std::memcpy(node.value_.local, bytes, sizeof node.value_.local);
+    static Bits shortString(const char* bytes, uint32_t size) {
+        Bits bits{Node::Kind::String, false, size, 0};
+        std::memcpy(&bits.word, bytes, sizeof bits.word);
+        return bits;
     }
 
-    static void integer(Node& node, int64_t value) {
-        clear(node);
-        node.kind_ = Node::Kind::Int;
-        node.borrowed_ = false;
-        node.value_.i = value;
+    static Bits borrow(const char* bytes, uint32_t size) {
+        Bits bits{Node::Kind::String, true, size, 0};
+        std::memcpy(&bits.word, &bytes, sizeof bytes);
+        return bits;
     }
 
-    static void boolean(Node& node, bool value) {
-        clear(node);
-        node.kind_ = value ? Node::Kind::True : Node::Kind::False;
-        node.borrowed_ = false;
-    }
-
-    // Moves a node without giving a borrowed string bytes of its own.
-    static void relocate(Node& to, Node& from) {
-        clear(to);
-        to.kind_ = from.kind_;
-        to.borrowed_ = from.borrowed_;
-        to.size_ = from.size_;
-        to.value_ = from.value_;
-        from.kind_ = Node::Kind::Empty;
-        from.borrowed_ = false;
-        from.size_ = 0;
-    }
-
-    static void borrow(Node& node, const char* bytes, uint32_t size) {
-        clear(node);
-        node.kind_ = Node::Kind::String;
-        node.borrowed_ = true;
-        node.size_ = size;
-        node.value_.heap = const_cast<char*>(bytes);
-    }
-
-    // A borrowed string's bytes copied to `to`, which it borrows from then on;
-    // `to` moves past them. Other nodes are left as they are.
+    // A node placed from borrowed bits gets its bytes copied to `to`, which
+    // it borrows from then on; `to` moves past them.
     static void rebase(Node& node, char*& to) {
-        if (!node.borrowed_) return;
         std::memcpy(to, node.value_.heap, node.size_);
         node.value_.heap = to;
         to += node.size_;
@@ -481,182 +492,297 @@ void write(const Node& node, std::string& out) {
 
 // --- loading straight from text ------------------------------------------
 
+// KeyOrder, without reading either key as an integer when neither can be one
+// (no sign and no digit first), as with nearly every key of an object.
+inline bool keyBefore(std::string_view a, std::string_view b) {
+    auto word = [](std::string_view k) {
+        auto c = static_cast<unsigned char>(k.front());
+        return c != '-' && (c < '0' || c > '9');
+    };
+    if (word(a) && word(b)) return a < b;
+    return KeyOrder{}(a, b);
+}
+
+// isValidKey, telling the common key (printable ASCII without . $ # [ ] /)
+// in one look per byte; anything else gets the full check.
+bool validKey(std::string_view key) {
+    static constexpr auto plain = [] {
+        std::array<bool, 256> table{};
+        for (int c = 0x20; c < 0x7F; ++c) table[c] = true;
+        for (char c : std::string_view(".$#[]/")) table[static_cast<unsigned char>(c)] = false;
+        return table;
+    }();
+    if (key.empty() || key.size() > maxKeyBytes) return false;
+    for (char c : key) {
+        if (!plain[static_cast<unsigned char>(c)]) return isValidKey(key);
+    }
+    return true;
+}
+
+// Builds nodes from simdjson's parsed document in one pass over its tape, the
+// open lists and objects on a stack of its own. Each tape word has its type
+// in the top byte: '[' and '{' hold the index just past their closing word in
+// the low 32 bits, a string the offset of its 4-byte length and bytes in the
+// document's string buffer, a 64-bit number its value in the next word.
 struct Loader {
-    using Type = simdjson::dom::element_type;
+    using Bits = NodeBuilder::Bits;
+
+    // A value built but not yet placed in its parent, with where it goes
+    // there: its key, or its place in the list.
+    struct Entry {
+        Bits bits;
+        const char* key;
+        uint32_t keySize;
+        uint32_t index;
+
+        std::string_view name() const { return {key, keySize}; }
+    };
+
+    // A list or object whose children are being gathered; its own entry is
+    // the one just before its first child.
+    struct Open {
+        size_t first;
+        bool object;
+        bool holes;         // list: an entry stored nothing
+        uint32_t items;     // list: entries so far, stored or not
+        size_t pending;     // bytes of its children's long strings
+        size_t keyBytes;    // object: bytes of the keys of its children that store something
+    };
 
     std::string problem;
+    // The values of every open parent, innermost last. An object's child that
+    // stores nothing stays as an empty entry: it still overrides an earlier
+    // child of the same key.
+    std::unique_ptr<Entry[]> entries;
+    size_t used = 0;
+    size_t capacity = 0;
+    std::vector<Open> opens;
+    std::vector<uint32_t> rank;
+
+    ~Loader() {
+        for (size_t i = 0; i < used; ++i) NodeBuilder::drop(entries[i].bits);
+    }
 
     bool fail(std::string why) {
         if (problem.empty()) problem = std::move(why);
         return false;
     }
 
-    static bool container(Type type) { return type == Type::ARRAY || type == Type::OBJECT; }
-
-    // A leaf, built in place among its siblings. A long string first points
-    // into the parser's buffer and counts in `pending`; its parent gives it a
-    // place in the siblings' block once all of them are built (see settle).
-    // With no `pending` it gets bytes of its own.
-    [[gnu::always_inline]] inline bool scalar(simdjson::dom::element element, Type type, Node& out, size_t* pending) {
-        switch (type) {
-            case Type::NULL_VALUE: return true;
-            case Type::BOOL: NodeBuilder::boolean(out, element.get_bool().value_unsafe()); return true;
-            case Type::INT64: NodeBuilder::integer(out, element.get_int64().value_unsafe()); return true;
-            case Type::UINT64: out = Node::unsignedInteger(element.get_uint64().value_unsafe()); return true;
-            case Type::DOUBLE: {
-                double d = element.get_double().value_unsafe();
-                if (!std::isfinite(d)) return fail("holds a number out of range");
-                out = Node::number(d);
-                return true;
-            }
-            case Type::STRING: {
-                std::string_view text = element.get_string().value_unsafe();
-                if (text.size() <= 8) {
-                    // simdjson keeps strings in a buffer padded well past the last one.
-                    NodeBuilder::shortString(out, text.data(), static_cast<uint32_t>(text.size()));
-                } else if (pending) {
-                    NodeBuilder::borrow(out, text.data(), static_cast<uint32_t>(text.size()));
-                    *pending += text.size();
-                } else {
-                    out = Node::string(text);
-                }
-                return true;
-            }
-            case Type::ARRAY:
-            case Type::OBJECT: break;
-        }
-        return true;
+    [[gnu::noinline]] void grow() {
+        size_t more = capacity ? capacity * 2 : 1024;
+        auto bigger = std::make_unique_for_overwrite<Entry[]>(more);
+        if (used) std::memcpy(bigger.get(), entries.get(), used * sizeof(Entry));
+        entries = std::move(bigger);
+        capacity = more;
     }
 
-    // Copies the long strings of these children out of the parser's buffer
-    // into one block the children own.
-    static void settle(Node::Children& c, size_t pending) {
-        if (pending == 0) return;
-        c.strings = std::make_unique_for_overwrite<char[]>(pending);
-        char* to = c.strings.get();
-        for (Node& node : c.nodes) NodeBuilder::rebase(node, to);
+    // `entry` (the last) stores nothing.
+    void nothing(Entry& entry) {
+        entry.bits = Bits{};
+        if (opens.empty() || opens.back().object) return;
+        opens.back().holes = true;
+        --used;
     }
 
-    // Puts object children in key order, keeping the last of repeated keys.
-    // Nodes are moved bit for bit, so borrowed strings stay borrowed; the
-    // order is worked out in buffers kept for the whole load, and the parent
-    // keeps its own arrays (they only shrink).
-    std::vector<uint32_t> rank;
-    std::vector<Node> sortedNodes;
-    std::string sortedKeys;
-    std::vector<uint32_t> sortedEnds;
+    // `entry` (the last) stores something.
+    void stored(const Entry& entry) {
+        if (!opens.empty() && opens.back().object) opens.back().keyBytes += entry.keySize;
+    }
 
-    void sortPacked(Node::Children& c) {
-        KeyOrder order;
-        size_t count = c.nodes.size();
+    // The children of an object in key order, the last of repeated keys
+    // kept, those that store nothing left out: their places from `first`,
+    // or nullptr when they stand in order already.
+    const uint32_t* order(const Open& open, size_t count, size_t& kept, size_t& keyBytes) {
+        const Entry* e = entries.get() + open.first;
         bool sorted = true;
-        for (size_t i = 1; i < count && sorted; ++i) sorted = order(c.key(i - 1), c.key(i));
-        if (sorted) return;
+        kept = 0;
+        for (size_t i = 0; i < count; ++i) {
+            if (i && !keyBefore(e[i - 1].name(), e[i].name())) {
+                sorted = false;
+                break;
+            }
+            kept += e[i].bits.kind != Node::Kind::Empty;
+        }
+        if (sorted) return nullptr;
         rank.resize(count);
         for (uint32_t i = 0; i < count; ++i) rank[i] = i;
-        std::stable_sort(rank.begin(), rank.end(), [&](uint32_t x, uint32_t y) { return order(c.key(x), c.key(y)); });
-        if (sortedNodes.size() < count) sortedNodes.resize(count);
-        sortedKeys.clear();
-        sortedEnds.clear();
-        size_t kept = 0;
+        std::stable_sort(rank.begin(), rank.end(), [&](uint32_t x, uint32_t y) { return keyBefore(e[x].name(), e[y].name()); });
+        kept = 0;
+        keyBytes = 0;
         for (size_t i = 0; i < count; ++i) {
-            std::string_view key = c.key(rank[i]);
-            if (i + 1 < count && c.key(rank[i + 1]) == key) continue;  // a later one of the same key follows
-            sortedKeys += key;
-            sortedEnds.push_back(static_cast<uint32_t>(sortedKeys.size()));
-            NodeBuilder::relocate(sortedNodes[kept++], c.nodes[rank[i]]);
+            uint32_t at = rank[i];
+            if (i + 1 < count && e[rank[i + 1]].name() == e[at].name()) {
+                // A later child of the same key follows and wins.
+                NodeBuilder::drop(e[at].bits);
+                continue;
+            }
+            if (e[at].bits.kind == Node::Kind::Empty) continue;
+            keyBytes += e[at].keySize;
+            rank[kept++] = at;
         }
-        for (size_t i = 0; i < kept; ++i) NodeBuilder::relocate(c.nodes[i], sortedNodes[i]);
-        c.nodes.resize(kept);
-        c.keys.assign(sortedKeys);
-        c.ends.assign(sortedEnds.begin(), sortedEnds.end());
+        return rank.data();
     }
 
-    bool build(simdjson::dom::element element, size_t depthLeft, Node& out) {
-        Type type = element.type();
-        if (!container(type)) return scalar(element, type, out, nullptr);
-        if (depthLeft == 0) return fail(nestedTooDeep);
-        // An empty list or object stores nothing (the catalogue has three a grid).
-        if (type == Type::ARRAY ? element.get_array().value_unsafe().size() == 0
-                                : element.get_object().value_unsafe().size() == 0)
-            return true;
-        auto children = std::make_unique<Node::Children>();
-        Node::Children& c = *children;
-        size_t pending = 0;
-        // Builds the next child in place (the nodes are reserved whole, so they
-        // never move meanwhile); a value that stores nothing leaves no child.
-        auto add = [&](simdjson::dom::element value) -> bool {
-            Node& child = c.nodes.emplace_back();
-            Type childType = value.type();
-            if (!(container(childType) ? build(value, depthLeft - 1, child) : scalar(value, childType, child, &pending))) {
-                return false;
-            }
-            if (child.empty()) c.nodes.pop_back();
-            return true;
-        };
-        if (type == Type::ARRAY) {
-            simdjson::dom::array items = element.get_array().value_unsafe();
-            size_t count = items.size();
-            c.nodes.reserve(count);
-            // A list without holes keeps no keys; at the first hole the keys
-            // so far are written out and the rest follow one by one, in room
-            // made for every index's digits and cut to size after.
-            bool dense = count <= denseLimit;
-            char* keyAt = nullptr;
-            char* keyEnd = nullptr;
-            auto spell = [&] {
-                size_t digits = 0;
-                for (size_t width = 1, from = 0, to = 10; from < count; ++width, from = to, to *= 10) {
-                    digits += (std::min(count, to) - from) * width;
-                }
-                c.keys.resize(digits);
-                c.ends.reserve(count);
-                keyAt = c.keys.data();
-                keyEnd = keyAt + digits;
-            };
-            if (!dense) spell();
-            size_t index = 0;
-            for (simdjson::dom::element item : items) {
-                size_t before = c.nodes.size();
-                if (!add(item)) return false;
-                bool kept = c.nodes.size() != before;
-                if (dense && !kept) {
-                    dense = false;
-                    spell();
-                    for (size_t i = 0; i < c.nodes.size(); ++i) {
-                        keyAt = std::to_chars(keyAt, keyEnd, i).ptr;
-                        c.ends.push_back(static_cast<uint32_t>(keyAt - c.keys.data()));
-                    }
-                }
-                if (!dense && kept) {
-                    keyAt = std::to_chars(keyAt, keyEnd, index).ptr;
-                    c.ends.push_back(static_cast<uint32_t>(keyAt - c.keys.data()));
-                }
-                ++index;
-            }
-            if (dense) {
-                c.dense = true;
-            } else {
-                c.keys.resize(static_cast<size_t>(keyAt - c.keys.data()));
-            }
-        } else {
-            simdjson::dom::object fields = element.get_object().value_unsafe();
-            size_t count = fields.size();
-            c.nodes.reserve(count);
-            c.ends.reserve(count);
-            for (auto field : fields) {
-                if (!isValidKey(field.key)) return fail("key \"" + std::string(field.key) + "\" " + keyProblem(field.key));
-                size_t before = c.nodes.size();
-                if (!add(field.value)) return false;
-                if (c.nodes.size() != before) {
-                    c.keys += field.key;
-                    c.ends.push_back(static_cast<uint32_t>(c.keys.size()));
-                }
-            }
-            sortPacked(c);
+    // Makes the innermost open parent a node: its children in one array
+    // sized once, their keys (unless a list has no hole) in one buffer, the
+    // long strings in one block.
+    void close() {
+        Open open = opens.back();
+        opens.pop_back();
+        const Entry* e = entries.get() + open.first;
+        size_t count = used - open.first;
+        size_t kept = count;
+        size_t keyBytes = open.keyBytes;
+        const uint32_t* ranks = open.object ? order(open, count, kept, keyBytes) : nullptr;
+        used = open.first;
+        Entry& self = entries[open.first - 1];
+        if (kept == 0) {
+            nothing(self);
+            return;
         }
-        settle(c, pending);
-        out.adopt(children.release());
+        auto* c = new Node::Children;
+        c->nodes.resize(kept);
+        char* block = nullptr;
+        if (open.pending) {
+            c->strings = std::make_unique_for_overwrite<char[]>(open.pending);
+            block = c->strings.get();
+        }
+        bool dense = !open.object && !open.holes && open.items <= denseLimit;
+        char* key = nullptr;
+        if (!dense) {
+            if (!open.object) {
+                // Room for the digits of every index up to the last.
+                uint64_t last = e[count - 1].index;
+                keyBytes = 0;
+                for (uint64_t width = 1, from = 0, to = 10; from <= last; ++width, from = to, to *= 10) {
+                    keyBytes += (std::min(last + 1, to) - from) * width;
+                }
+            }
+            c->keys.resize(keyBytes);
+            c->ends.resize(kept);
+            key = c->keys.data();
+        }
+        const char* keyStart = key;
+        for (size_t i = 0, k = 0; k < kept; ++i) {
+            const Entry& child = e[ranks ? ranks[i] : i];
+            if (child.bits.kind == Node::Kind::Empty) continue;
+            Node& node = c->nodes[k];
+            NodeBuilder::place(node, child.bits);
+            if (child.bits.borrowed) NodeBuilder::rebase(node, block);
+            if (!dense) {
+                if (open.object) {
+                    std::memcpy(key, child.key, child.keySize);
+                    key += child.keySize;
+                } else {
+                    key = std::to_chars(key, c->keys.data() + c->keys.size(), child.index).ptr;
+                }
+                c->ends[k] = static_cast<uint32_t>(key - keyStart);
+            }
+            ++k;
+        }
+        if (!dense && !open.object) c->keys.resize(static_cast<size_t>(key - keyStart));
+        c->dense = dense;
+        self.bits = NodeBuilder::parent(c);
+        stored(self);
+    }
+
+    bool load(const simdjson::dom::document& document, size_t depthLeft, Node& out) {
+        const uint64_t* tape = document.tape.get();
+        const uint8_t* strings = document.string_buf.get();
+        auto type = [](uint64_t word) { return static_cast<char>(word >> 56); };
+        auto string = [&](uint64_t word) {
+            const uint8_t* at = strings + (word & 0x00FFFFFFFFFFFFFFull);
+            uint32_t size;
+            std::memcpy(&size, at, sizeof size);
+            return std::string_view(reinterpret_cast<const char*>(at + sizeof size), size);
+        };
+        // The root value sits after the root word; the walk ends where it does.
+        size_t i = 1;
+        do {
+            uint64_t word = tape[i];
+            char kind = type(word);
+            if (kind == ']' || kind == '}') {
+                close();
+                ++i;
+                continue;
+            }
+            if (used == capacity) grow();
+            Entry& entry = entries[used++];
+            entry.bits = Bits{};
+            entry.key = nullptr;
+            entry.keySize = 0;
+            entry.index = 0;
+            Open* parent = opens.empty() ? nullptr : &opens.back();
+            if (parent && parent->object) {
+                std::string_view key = string(word);
+                if (!validKey(key)) return fail("key \"" + std::string(key) + "\" " + keyProblem(key));
+                entry.key = key.data();
+                entry.keySize = static_cast<uint32_t>(key.size());
+                word = tape[++i];
+                kind = type(word);
+            } else if (parent) {
+                entry.index = parent->items++;
+            }
+            switch (kind) {
+                case '[':
+                case '{':
+                    if (opens.size() >= depthLeft) return fail(nestedTooDeep);
+                    if (static_cast<uint32_t>(word) == i + 2) {
+                        // An empty list or object stores nothing (the catalogue has three a grid).
+                        nothing(entry);
+                        i += 2;
+                    } else {
+                        opens.push_back(Open{used, kind == '{', false, 0, 0, 0});
+                        ++i;
+                    }
+                    continue;
+                case '"': {
+                    std::string_view text = string(word);
+                    auto size = static_cast<uint32_t>(text.size());
+                    if (size <= 8) {
+                        entry.bits = NodeBuilder::shortString(text.data(), size);
+                    } else if (parent) {
+                        entry.bits = NodeBuilder::borrow(text.data(), size);
+                        parent->pending += size;
+                    } else {
+                        entry.bits = NodeBuilder::take(Node::string(text));
+                    }
+                    ++i;
+                    break;
+                }
+                case 'l': {
+                    int64_t value;
+                    std::memcpy(&value, &tape[i + 1], sizeof value);
+                    entry.bits = NodeBuilder::integer(value);
+                    i += 2;
+                    break;
+                }
+                case 'u':
+                    entry.bits = NodeBuilder::take(Node::unsignedInteger(tape[i + 1]));
+                    i += 2;
+                    break;
+                case 'd': {
+                    double value;
+                    std::memcpy(&value, &tape[i + 1], sizeof value);
+                    if (!std::isfinite(value)) return fail("holds a number out of range");
+                    entry.bits = NodeBuilder::take(Node::number(value));
+                    i += 2;
+                    break;
+                }
+                case 't':
+                case 'f':
+                    entry.bits = NodeBuilder::boolean(kind == 't');
+                    ++i;
+                    break;
+                default:  // null
+                    nothing(entry);
+                    ++i;
+                    continue;
+            }
+            stored(entry);
+        } while (!opens.empty());
+        NodeBuilder::place(out, entries[0].bits);
+        used = 0;
         return true;
     }
 };
@@ -735,15 +861,14 @@ namespace {
 
 Stored storeParsed(simdjson::dom::parser& parser, const simdjson::padded_string& text, size_t depthLeft) {
     Stored out;
-    simdjson::dom::element root;
-    auto error = parser.parse(text).get(root);
+    auto error = parser.parse(text).error();
     if (error) {
         out.problem = parseProblem(error);
         return out;
     }
     Loader loader;
     Node node;
-    if (!loader.build(root, depthLeft, node)) {
+    if (!loader.load(parser.doc, depthLeft, node)) {
         out.problem = loader.problem;
         return out;
     }
