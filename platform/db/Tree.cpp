@@ -6,13 +6,12 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
 namespace sahm::db {
 
-// The children of a parent: nodes in key order, and the keys packed end to
-// end in one buffer (ends[i] is where key i stops).
 namespace {
 
 // Lists up to this long whose keys are exactly their positions keep no keys:
@@ -37,60 +36,67 @@ const IndexKeys& indexKeys() {
     return keys;
 }
 
-std::string_view packedKey(const std::string& keys, const std::vector<uint32_t>& ends, size_t i) {
+std::string_view packedKey(const char* keys, const uint32_t* ends, size_t i) {
     uint32_t begin = i ? ends[i - 1] : 0;
-    return std::string_view(keys.data() + begin, ends[i] - begin);
+    return std::string_view(keys + begin, ends[i] - begin);
 }
 
 }  // namespace
 
+// The children of a parent: nodes in key order, and the keys packed end to
+// end (ends[i] is where key i stops). As loaded, the nodes, the keys and the
+// bytes of the long strings share one allocation with this header; nothing
+// in it changes once filled, so the strings that point into it stay valid
+// while their nodes stay here. The first change to the keys copies them out,
+// the first insertion gives the nodes an array of their own.
 struct Node::Children {
-    std::vector<Node> nodes;
-    std::vector<uint32_t> ends;
-    std::string keys;
-    // The bytes of the strings among `nodes` as loaded; never changed once
-    // filled, so the nodes that point into it stay valid while they stay here.
-    std::unique_ptr<char[]> strings;
-    // The keys are "0", "1", ... in order and `keys`, `ends` are empty.
-    bool dense = false;
+    Node* nodes = nullptr;
+    uint32_t count = 0;
+    // Room at `nodes` when they have an array of their own; 0 while they
+    // lie in the loaded block (or there are none).
+    uint32_t capacity = 0;
+    // The shared table for a list without holes, the loaded block, or `owned`.
+    const char* keyText = nullptr;
+    const uint32_t* keyEnds = nullptr;
+    struct Keys {
+        std::string text;
+        std::vector<uint32_t> ends;
+    };
+    std::unique_ptr<Keys> owned;
 
-    std::string_view key(size_t i) const {
-        if (dense) return packedKey(indexKeys().text, indexKeys().ends, i);
-        return packedKey(keys, ends, i);
+    // A header alone, or with `extra` bytes after it (see `tail`).
+    static Children* make(size_t extra = 0) { return new (::operator new(sizeof(Children) + extra)) Children; }
+    static void destroy(Children* c) {
+        c->~Children();
+        ::operator delete(c);
+    }
+    char* tail() { return reinterpret_cast<char*>(this + 1); }
+
+    ~Children() {
+        for (uint32_t i = 0; i < count; ++i) nodes[i].~Node();
+        if (capacity) ::operator delete(nodes);
     }
 
-    // Writes the keys of a dense list out, before anything changes them.
-    void materialize() {
-        if (!dense) return;
-        const IndexKeys& table = indexKeys();
-        size_t count = nodes.size();
-        keys.assign(table.text.data(), count ? table.ends[count - 1] : 0);
-        ends.assign(table.ends.begin(), table.ends.begin() + static_cast<std::ptrdiff_t>(count));
-        dense = false;
+    std::string_view key(size_t i) const { return packedKey(keyText, keyEnds, i); }
+
+    void ownKeys() {
+        if (!owned) {
+            owned = std::make_unique<Keys>();
+            owned->text.assign(keyText, count ? keyEnds[count - 1] : 0);
+            owned->ends.assign(keyEnds, keyEnds + count);
+        }
+    }
+    void pointAtOwnKeys() {
+        keyText = owned->text.data();
+        keyEnds = owned->ends.data();
     }
 
-    void insert(size_t at, std::string_view key, Node node) {
-        materialize();
-        uint32_t begin = at ? ends[at - 1] : 0;
-        auto length = static_cast<uint32_t>(key.size());
-        keys.insert(begin, key.data(), key.size());
-        ends.insert(ends.begin() + static_cast<std::ptrdiff_t>(at), begin + length);
-        for (size_t i = at + 1; i < ends.size(); ++i) ends[i] += length;
-        nodes.insert(nodes.begin() + static_cast<std::ptrdiff_t>(at), std::move(node));
-    }
-
-    Node erase(size_t at) {
-        materialize();
-        uint32_t begin = at ? ends[at - 1] : 0;
-        uint32_t length = ends[at] - begin;
-        keys.erase(begin, length);
-        ends.erase(ends.begin() + static_cast<std::ptrdiff_t>(at));
-        for (size_t i = at; i < ends.size(); ++i) ends[i] -= length;
-        Node out = std::move(nodes[at]);
-        nodes.erase(nodes.begin() + static_cast<std::ptrdiff_t>(at));
-        return out;
-    }
+    void reserveOne();
+    void insert(size_t at, std::string_view key, Node node);
+    Node erase(size_t at);
 };
+
+static_assert(sizeof(Node::Children) % alignof(Node) == 0, "nodes follow the header");
 
 Node::Node(Node&& other) noexcept
     : kind_(other.kind_), borrowed_(other.borrowed_), size_(other.size_), value_(other.value_) {
@@ -125,7 +131,7 @@ void Node::own() {
 
 void Node::release() {
     if (kind_ == Kind::String && size_ > sizeof value_.local && !borrowed_) delete[] value_.heap;
-    if (kind_ == Kind::Parent) delete value_.children;
+    if (kind_ == Kind::Parent) Children::destroy(value_.children);
     kind_ = Kind::Empty;
     borrowed_ = false;
     size_ = 0;
@@ -194,14 +200,84 @@ struct NodeBuilder {
         return bits;
     }
 
-    // A node placed from borrowed bits gets its bytes copied to `to`, which
-    // it borrows from then on; `to` moves past them.
-    static void rebase(Node& node, char*& to) {
-        std::memcpy(to, node.value_.heap, node.size_);
-        node.value_.heap = to;
-        to += node.size_;
+    // Moves a node without giving a borrowed string bytes of its own; `to`
+    // must be empty.
+    static void relocate(Node& to, Node& from) {
+        to.kind_ = from.kind_;
+        to.borrowed_ = from.borrowed_;
+        to.size_ = from.size_;
+        to.value_ = from.value_;
+        from.kind_ = Node::Kind::Empty;
+        from.borrowed_ = false;
+        from.size_ = 0;
+    }
+
+    // Strings are copied 16 bytes at a time, up to 15 bytes past their end:
+    // the parser's buffer is padded for that, and a block of strings ends
+    // with this much room.
+    static constexpr size_t copySlack = 16;
+
+    // Builds a node in the raw memory at `to` from `bits` in one store; a
+    // borrowed string gets its bytes copied to `block`, which it borrows from
+    // then on, and `block` moves past them.
+    static void settle(Node* to, Bits bits, char*& block) {
+        if (bits.borrowed) {
+            const char* from;
+            std::memcpy(&from, &bits.word, sizeof from);
+            for (uint32_t done = 0; done < bits.size; done += 16) std::memcpy(block + done, from + done, 16);
+            std::memcpy(&bits.word, &block, sizeof block);
+            block += bits.size;
+        }
+        static_assert(sizeof(Bits) == sizeof(Node));
+        static_assert(offsetof(Node, kind_) == offsetof(Bits, kind) && offsetof(Node, borrowed_) == offsetof(Bits, borrowed) &&
+                      offsetof(Node, size_) == offsetof(Bits, size) && offsetof(Node, value_) == offsetof(Bits, word));
+        std::memcpy(static_cast<void*>(new (to) Node), &bits, sizeof bits);
     }
 };
+
+void Node::Children::reserveOne() {
+    if (count < capacity) return;
+    uint32_t more = std::max<uint32_t>(4, count * 2);
+    auto* bigger = static_cast<Node*>(::operator new(more * sizeof(Node)));
+    // Bit for bit: a borrowed string still points into this parent's block.
+    for (uint32_t i = 0; i < count; ++i) NodeBuilder::relocate(*new (bigger + i) Node, nodes[i]);
+    if (capacity) ::operator delete(nodes);
+    nodes = bigger;
+    capacity = more;
+}
+
+void Node::Children::insert(size_t at, std::string_view key, Node node) {
+    ownKeys();
+    std::string& text = owned->text;
+    std::vector<uint32_t>& ends = owned->ends;
+    uint32_t begin = at ? ends[at - 1] : 0;
+    auto length = static_cast<uint32_t>(key.size());
+    text.insert(begin, key.data(), key.size());
+    ends.insert(ends.begin() + static_cast<std::ptrdiff_t>(at), begin + length);
+    for (size_t i = at + 1; i < ends.size(); ++i) ends[i] += length;
+    pointAtOwnKeys();
+    reserveOne();
+    new (nodes + count) Node;
+    for (size_t i = count; i > at; --i) NodeBuilder::relocate(nodes[i], nodes[i - 1]);
+    nodes[at] = std::move(node);
+    ++count;
+}
+
+Node Node::Children::erase(size_t at) {
+    ownKeys();
+    std::string& text = owned->text;
+    std::vector<uint32_t>& ends = owned->ends;
+    uint32_t begin = at ? ends[at - 1] : 0;
+    uint32_t length = ends[at] - begin;
+    text.erase(begin, length);
+    ends.erase(ends.begin() + static_cast<std::ptrdiff_t>(at));
+    for (size_t i = at; i < ends.size(); ++i) ends[i] -= length;
+    pointAtOwnKeys();
+    Node out = std::move(nodes[at]);
+    for (size_t i = at; i + 1 < count; ++i) NodeBuilder::relocate(nodes[i], nodes[i + 1]);
+    nodes[--count].~Node();
+    return out;
+}
 
 Node Node::boolean(bool value) {
     Node n;
@@ -249,7 +325,7 @@ std::string_view Node::stringValue() const {
     return std::string_view(size_ > sizeof value_.local ? value_.heap : value_.local, size_);
 }
 
-size_t Node::childCount() const { return kind_ == Kind::Parent ? value_.children->nodes.size() : 0; }
+size_t Node::childCount() const { return kind_ == Kind::Parent ? value_.children->count : 0; }
 std::string_view Node::keyAt(size_t index) const { return value_.children->key(index); }
 const Node& Node::childAt(size_t index) const { return value_.children->nodes[index]; }
 Node& Node::childAt(size_t index) { return value_.children->nodes[index]; }
@@ -258,14 +334,14 @@ size_t Node::find(std::string_view key, bool& found) const {
     found = false;
     if (kind_ != Kind::Parent) return 0;
     const Children& c = *value_.children;
-    size_t low = 0, high = c.nodes.size();
+    size_t low = 0, high = c.count;
     KeyOrder before;
     while (low < high) {
         size_t mid = (low + high) / 2;
         if (before(c.key(mid), key)) low = mid + 1;
         else high = mid;
     }
-    found = low < c.nodes.size() && c.key(low) == key;
+    found = low < c.count && c.key(low) == key;
     return low;
 }
 
@@ -285,7 +361,7 @@ Node& Node::slot(std::string_view key) {
     if (kind_ != Kind::Parent) {
         release();
         kind_ = Kind::Parent;
-        value_.children = new Children;
+        value_.children = Children::make();
     }
     bool found;
     size_t at = find(key, found);
@@ -298,14 +374,14 @@ Node Node::take(std::string_view key) {
     size_t at = find(key, found);
     if (!found) return Node();
     Node out = value_.children->erase(at);
-    if (value_.children->nodes.empty()) release();
+    if (value_.children->count == 0) release();
     return out;
 }
 
 void Node::adopt(Children* children) {
     release();
-    if (children->nodes.empty()) {
-        delete children;
+    if (children->count == 0) {
+        Children::destroy(children);
         return;
     }
     kind_ = Kind::Parent;
@@ -315,17 +391,20 @@ void Node::adopt(Children* children) {
 void Node::adopt(std::vector<std::pair<std::string, Node>>&& children) {
     release();
     if (children.empty()) return;
-    auto* c = new Children;
+    Children* c = Children::make();
+    c->owned = std::make_unique<Children::Keys>();
     size_t bytes = 0;
     for (const auto& entry : children) bytes += entry.first.size();
-    c->keys.reserve(bytes);
-    c->ends.reserve(children.size());
-    c->nodes.reserve(children.size());
+    c->owned->text.reserve(bytes);
+    c->owned->ends.reserve(children.size());
+    c->capacity = static_cast<uint32_t>(children.size());
+    c->nodes = static_cast<Node*>(::operator new(c->capacity * sizeof(Node)));
     for (auto& [key, node] : children) {
-        c->keys += key;
-        c->ends.push_back(static_cast<uint32_t>(c->keys.size()));
-        c->nodes.push_back(std::move(node));
+        c->owned->text += key;
+        c->owned->ends.push_back(static_cast<uint32_t>(c->owned->text.size()));
+        new (c->nodes + c->count++) Node(std::move(node));
     }
+    c->pointAtOwnKeys();
     kind_ = Kind::Parent;
     value_.children = c;
 }
@@ -543,10 +622,10 @@ struct Loader {
     struct Open {
         size_t first;
         bool object;
-        bool holes;         // list: an entry stored nothing
-        uint32_t items;     // list: entries so far, stored or not
-        size_t pending;     // bytes of its children's long strings
-        size_t keyBytes;    // object: bytes of the keys of its children that store something
+        bool holes;       // list: an entry stored nothing
+        uint32_t items;   // list: entries so far, stored or not
+        size_t pending;   // bytes of its children's long strings
+        size_t keyBytes;  // object: bytes of the keys of its children that store something
     };
 
     std::string problem;
@@ -557,6 +636,7 @@ struct Loader {
     size_t used = 0;
     size_t capacity = 0;
     std::vector<Open> opens;
+    Open* top = nullptr;  // the innermost open parent, or none at the root
     std::vector<uint32_t> rank;
 
     ~Loader() {
@@ -579,14 +659,15 @@ struct Loader {
     // `entry` (the last) stores nothing.
     void nothing(Entry& entry) {
         entry.bits = Bits{};
-        if (opens.empty() || opens.back().object) return;
-        opens.back().holes = true;
-        --used;
+        if (top && !top->object) {
+            top->holes = true;
+            --used;
+        }
     }
 
     // `entry` (the last) stores something.
     void stored(const Entry& entry) {
-        if (!opens.empty() && opens.back().object) opens.back().keyBytes += entry.keySize;
+        if (top && top->object) top->keyBytes += entry.keySize;
     }
 
     // The children of an object in key order, the last of repeated keys
@@ -623,12 +704,12 @@ struct Loader {
         return rank.data();
     }
 
-    // Makes the innermost open parent a node: its children in one array
-    // sized once, their keys (unless a list has no hole) in one buffer, the
-    // long strings in one block.
+    // Makes the innermost open parent a node: its children, their keys
+    // (unless a list has no hole) and their long strings in one block.
     void close() {
         Open open = opens.back();
         opens.pop_back();
+        top = opens.empty() ? nullptr : &opens.back();
         const Entry* e = entries.get() + open.first;
         size_t count = used - open.first;
         size_t kept = count;
@@ -640,48 +721,49 @@ struct Loader {
             nothing(self);
             return;
         }
-        auto* c = new Node::Children;
-        c->nodes.resize(kept);
-        char* block = nullptr;
-        if (open.pending) {
-            c->strings = std::make_unique_for_overwrite<char[]>(open.pending);
-            block = c->strings.get();
-        }
         bool dense = !open.object && !open.holes && open.items <= denseLimit;
-        char* key = nullptr;
-        if (!dense) {
-            if (!open.object) {
-                // Room for the digits of every index up to the last.
-                uint64_t last = e[count - 1].index;
-                keyBytes = 0;
-                for (uint64_t width = 1, from = 0, to = 10; from <= last; ++width, from = to, to *= 10) {
-                    keyBytes += (std::min(last + 1, to) - from) * width;
-                }
+        if (!dense && !open.object) {
+            // Room for the digits of every index up to the last.
+            uint64_t last = e[count - 1].index;
+            keyBytes = 0;
+            for (uint64_t width = 1, from = 0, to = 10; from <= last; ++width, from = to, to *= 10) {
+                keyBytes += (std::min(last + 1, to) - from) * width;
             }
-            c->keys.resize(keyBytes);
-            c->ends.resize(kept);
-            key = c->keys.data();
         }
-        const char* keyStart = key;
-        for (size_t i = 0, k = 0; k < kept; ++i) {
-            const Entry& child = e[ranks ? ranks[i] : i];
-            if (child.bits.kind == Node::Kind::Empty) continue;
-            Node& node = c->nodes[k];
-            NodeBuilder::place(node, child.bits);
-            if (child.bits.borrowed) NodeBuilder::rebase(node, block);
-            if (!dense) {
-                if (open.object) {
-                    std::memcpy(key, child.key, child.keySize);
-                    key += child.keySize;
-                } else {
-                    key = std::to_chars(key, c->keys.data() + c->keys.size(), child.index).ptr;
-                }
-                c->ends[k] = static_cast<uint32_t>(key - keyStart);
+        size_t endBytes = dense ? 0 : kept * sizeof(uint32_t);
+        size_t stringBytes = open.pending ? open.pending + NodeBuilder::copySlack : 0;
+        Node::Children* c = Node::Children::make(kept * sizeof(Node) + endBytes + keyBytes + stringBytes);
+        Node* nodes = reinterpret_cast<Node*>(c->tail());
+        auto* ends = reinterpret_cast<uint32_t*>(nodes + kept);
+        char* keyStart = reinterpret_cast<char*>(ends) + endBytes;
+        char* key = keyStart;
+        char* block = keyStart + keyBytes;
+        c->nodes = nodes;
+        c->count = static_cast<uint32_t>(kept);
+        if (dense) {
+            c->keyText = indexKeys().text.data();
+            c->keyEnds = indexKeys().ends.data();
+            for (size_t k = 0; k < kept; ++k) NodeBuilder::settle(nodes + k, e[k].bits, block);
+        } else if (!open.object) {
+            c->keyText = keyStart;
+            c->keyEnds = ends;
+            for (size_t k = 0; k < kept; ++k) {
+                NodeBuilder::settle(nodes + k, e[k].bits, block);
+                key = std::to_chars(key, keyStart + keyBytes, e[k].index).ptr;
+                ends[k] = static_cast<uint32_t>(key - keyStart);
             }
-            ++k;
+        } else {
+            c->keyText = keyStart;
+            c->keyEnds = ends;
+            for (size_t i = 0, k = 0; k < kept; ++i) {
+                const Entry& child = e[ranks ? ranks[i] : i];
+                if (child.bits.kind == Node::Kind::Empty) continue;
+                NodeBuilder::settle(nodes + k, child.bits, block);
+                std::memcpy(key, child.key, child.keySize);
+                key += child.keySize;
+                ends[k++] = static_cast<uint32_t>(key - keyStart);
+            }
         }
-        if (!dense && !open.object) c->keys.resize(static_cast<size_t>(key - keyStart));
-        c->dense = dense;
         self.bits = NodeBuilder::parent(c);
         stored(self);
     }
@@ -708,20 +790,16 @@ struct Loader {
             }
             if (used == capacity) grow();
             Entry& entry = entries[used++];
-            entry.bits = Bits{};
-            entry.key = nullptr;
-            entry.keySize = 0;
-            entry.index = 0;
-            Open* parent = opens.empty() ? nullptr : &opens.back();
-            if (parent && parent->object) {
+            entry = Entry{};
+            if (top && top->object) {
                 std::string_view key = string(word);
                 if (!validKey(key)) return fail("key \"" + std::string(key) + "\" " + keyProblem(key));
                 entry.key = key.data();
                 entry.keySize = static_cast<uint32_t>(key.size());
                 word = tape[++i];
                 kind = type(word);
-            } else if (parent) {
-                entry.index = parent->items++;
+            } else if (top) {
+                entry.index = top->items++;
             }
             switch (kind) {
                 case '[':
@@ -733,6 +811,7 @@ struct Loader {
                         i += 2;
                     } else {
                         opens.push_back(Open{used, kind == '{', false, 0, 0, 0});
+                        top = &opens.back();
                         ++i;
                     }
                     continue;
@@ -741,9 +820,9 @@ struct Loader {
                     auto size = static_cast<uint32_t>(text.size());
                     if (size <= 8) {
                         entry.bits = NodeBuilder::shortString(text.data(), size);
-                    } else if (parent) {
+                    } else if (top) {
                         entry.bits = NodeBuilder::borrow(text.data(), size);
-                        parent->pending += size;
+                        top->pending += size;
                     } else {
                         entry.bits = NodeBuilder::take(Node::string(text));
                     }
@@ -780,7 +859,7 @@ struct Loader {
                     continue;
             }
             stored(entry);
-        } while (!opens.empty());
+        } while (top);
         NodeBuilder::place(out, entries[0].bits);
         used = 0;
         return true;
