@@ -212,6 +212,15 @@ struct NodeBuilder {
         from.size_ = 0;
     }
 
+    // A short string's bytes, or a longer one borrowed, chosen without a branch.
+    static Bits anyString(const char* bytes, uint32_t size) {
+        uint64_t local, pointer;
+        std::memcpy(&local, bytes, sizeof local);
+        std::memcpy(&pointer, &bytes, sizeof pointer);
+        bool borrowed = size > sizeof local;
+        return {Node::Kind::String, borrowed, size, borrowed ? pointer : local};
+    }
+
     // Strings are copied 16 bytes at a time, up to 15 bytes past their end:
     // the parser's buffer is padded for that, and a block of strings ends
     // with this much room.
@@ -768,16 +777,98 @@ struct Loader {
         stored(self);
     }
 
+    const uint64_t* tape = nullptr;
+    const uint8_t* strings = nullptr;
+
+    static char type(uint64_t word) { return static_cast<char>(word >> 56); }
+    std::string_view string(uint64_t word) const {
+        const uint8_t* at = strings + (word & 0x00FFFFFFFFFFFFFFull);
+        uint32_t size;
+        std::memcpy(&size, at, sizeof size);
+        return std::string_view(reinterpret_cast<const char*>(at + sizeof size), size);
+    }
+
+    // A list of leaves only, without holes and short enough to keep no keys
+    // (nearly every list of the catalogue), from its '[' at `start` to just
+    // before `end`: built straight into its block, the tape read twice (once
+    // to size the block) rather than its entries waiting on the stack.
+    // False, having built nothing, for any other list.
+    bool flatList(size_t start, size_t end, Bits& out) {
+        size_t count = 0;
+        size_t pending = 0;
+        for (size_t j = start + 1; j + 1 < end; ++count) {
+            uint64_t word = tape[j];
+            switch (type(word)) {
+                case '"': {
+                    size_t size = string(word).size();
+                    pending += size > 8 ? size : 0;
+                    ++j;
+                    break;
+                }
+                case 'l':
+                case 'u': j += 2; break;
+                case 'd': {
+                    double number;
+                    std::memcpy(&number, &tape[j + 1], sizeof number);
+                    if (!std::isfinite(number)) return false;
+                    j += 2;
+                    break;
+                }
+                case 't':
+                case 'f': ++j; break;
+                default: return false;  // a hole, or a list or an object inside
+            }
+        }
+        if (count > denseLimit) return false;
+        size_t stringBytes = pending ? pending + NodeBuilder::copySlack : 0;
+        Node::Children* c = Node::Children::make(count * sizeof(Node) + stringBytes);
+        Node* nodes = reinterpret_cast<Node*>(c->tail());
+        char* block = reinterpret_cast<char*>(nodes + count);
+        c->nodes = nodes;
+        c->count = static_cast<uint32_t>(count);
+        c->keyText = indexKeys().text.data();
+        c->keyEnds = indexKeys().ends.data();
+        Node* node = nodes;
+        for (size_t j = start + 1; j + 1 < end; ++node) {
+            uint64_t word = tape[j];
+            switch (type(word)) {
+                case '"': {
+                    std::string_view text = string(word);
+                    NodeBuilder::settle(node, NodeBuilder::anyString(text.data(), static_cast<uint32_t>(text.size())), block);
+                    ++j;
+                    break;
+                }
+                case 'l': {
+                    int64_t number;
+                    std::memcpy(&number, &tape[j + 1], sizeof number);
+                    NodeBuilder::settle(node, NodeBuilder::integer(number), block);
+                    j += 2;
+                    break;
+                }
+                case 'u':
+                    NodeBuilder::settle(node, NodeBuilder::take(Node::unsignedInteger(tape[j + 1])), block);
+                    j += 2;
+                    break;
+                case 'd': {
+                    double number;
+                    std::memcpy(&number, &tape[j + 1], sizeof number);
+                    NodeBuilder::settle(node, NodeBuilder::take(Node::number(number)), block);
+                    j += 2;
+                    break;
+                }
+                default:
+                    NodeBuilder::settle(node, NodeBuilder::boolean(type(word) == 't'), block);
+                    ++j;
+                    break;
+            }
+        }
+        out = NodeBuilder::parent(c);
+        return true;
+    }
+
     bool load(const simdjson::dom::document& document, size_t depthLeft, Node& out) {
-        const uint64_t* tape = document.tape.get();
-        const uint8_t* strings = document.string_buf.get();
-        auto type = [](uint64_t word) { return static_cast<char>(word >> 56); };
-        auto string = [&](uint64_t word) {
-            const uint8_t* at = strings + (word & 0x00FFFFFFFFFFFFFFull);
-            uint32_t size;
-            std::memcpy(&size, at, sizeof size);
-            return std::string_view(reinterpret_cast<const char*>(at + sizeof size), size);
-        };
+        tape = document.tape.get();
+        strings = document.string_buf.get();
         // The root value sits after the root word; the walk ends where it does.
         size_t i = 1;
         do {
@@ -809,6 +900,9 @@ struct Loader {
                         // An empty list or object stores nothing (the catalogue has three a grid).
                         nothing(entry);
                         i += 2;
+                    } else if (kind == '[' && flatList(i, static_cast<uint32_t>(word), entry.bits)) {
+                        stored(entry);
+                        i = static_cast<uint32_t>(word);
                     } else {
                         opens.push_back(Open{used, kind == '{', false, 0, 0, 0});
                         top = &opens.back();
