@@ -387,16 +387,6 @@ Node Node::take(std::string_view key) {
     return out;
 }
 
-void Node::adopt(Children* children) {
-    release();
-    if (children->count == 0) {
-        Children::destroy(children);
-        return;
-    }
-    kind_ = Kind::Parent;
-    value_.children = children;
-}
-
 void Node::adopt(std::vector<std::pair<std::string, Node>>&& children) {
     release();
     if (children.empty()) return;
