@@ -157,7 +157,6 @@ private:
     std::vector<std::vector<std::string>> savedGridTexts_;
     size_t lastProgressSize_ = 0;
     std::string progressText();
-    Task flushAtEndOfFrame();
     void handProgressToWriter();
     bool progressSaveAsked_ = false;
     bool progressFlushStarted_ = false;

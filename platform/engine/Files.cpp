@@ -47,7 +47,27 @@ bool writeAll(int fd, std::string_view content) {
     return true;
 }
 
-bool writeReplacing(const std::string& path, std::string_view content, mode_t mode) {
+// The file a write replaces, held open across the rename. Renaming over the
+// last link of a file frees its blocks inside the rename, which costs about as
+// much as the flush of the folder after it; held open, the old file is freed
+// when this closes instead, once the new bytes are already on disk.
+class ReplacedFile {
+public:
+    ReplacedFile() = default;
+    ReplacedFile(const ReplacedFile&) = delete;
+    ReplacedFile& operator=(const ReplacedFile&) = delete;
+    ~ReplacedFile() { close(); }
+    void hold(const std::string& path) { fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW); }
+    void close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+bool writeReplacing(const std::string& path, std::string_view content, mode_t mode, ReplacedFile& replaced) {
     std::filesystem::path target(path);
     std::error_code ec;
     if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
@@ -61,6 +81,7 @@ bool writeReplacing(const std::string& path, std::string_view content, mode_t mo
     bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
     int savedErrno = errno;
     ok = (::close(fd) == 0) && ok;
+    if (ok) replaced.hold(path);
     if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
         savedErrno = errno;
         ok = false;
@@ -78,6 +99,11 @@ bool writeReplacing(const std::string& path, std::string_view content, mode_t mo
         ::close(dirFd);
     }
     return true;
+}
+
+bool writeReplacing(const std::string& path, std::string_view content, mode_t mode) {
+    ReplacedFile replaced;
+    return writeReplacing(path, content, mode, replaced);
 }
 
 bool existsNow(const std::string& path) {
@@ -158,7 +184,8 @@ private:
             const std::string path = writing_;
             lock.unlock();
 
-            const bool ok = (same && existsNow(path)) || writeReplacing(path, job.content, 0644);
+            ReplacedFile replaced;
+            const bool ok = (same && existsNow(path)) || writeReplacing(path, job.content, 0644, replaced);
             if (ok && !job.savedLine.empty()) Log::info(job.savedLine);
 
             lock.lock();
@@ -170,6 +197,10 @@ private:
             }
             writing_.clear();
             finished_.notify_all();
+            // The bytes are on disk and the waiters told: now free the old file.
+            lock.unlock();
+            replaced.close();
+            lock.lock();
         }
     }
 
