@@ -118,6 +118,9 @@ public:
     // The progress save is asked for after every check; the ones asked for
     // within one frame are written once, at the end of that frame.
     void SaveDataSavedInGame();
+    // A grid is being opened and its save will follow within the frame: the
+    // writer gets the file ready meanwhile.
+    void expectProgressSave();
     // Writes an asked-for progress save now and returns once it is on disk,
     // with any save still being written (leaving the game, tearing down).
     void FlushDataSaved();

@@ -140,6 +140,10 @@ void Persistent::handProgressToWriter() {
     files::writeInBackground(savedDataPath, progressText(), "DataSaved saved in game");
 }
 
+void Persistent::expectProgressSave() {
+    if (!savedDataPath.empty()) files::expectWrite(savedDataPath);
+}
+
 void Persistent::FlushDataSaved() {
     handProgressToWriter();
     if (!savedDataPath.empty()) files::waitForWrites(savedDataPath);
