@@ -211,7 +211,9 @@ void BM_OpenGridAgainstSave(benchmark::State& bench, PlayerData (*progress)()) {
     bench.counters["on_disk_per_save"] = s > 0 ? o / s : 0;
     bench.counters["frame_thread_per_save"] = s > 0 ? f / s : 0;
 }
-BENCHMARK_CAPTURE(BM_OpenGridAgainstSave, blank_progress, smallProgress)->Unit(benchmark::kMicrosecond)->Iterations(400);
+BENCHMARK_CAPTURE(BM_OpenGridAgainstSave, blank_progress, smallProgress)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(400);
 BENCHMARK_CAPTURE(BM_OpenGridAgainstSave, full_progress, fullProgress)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 // An ordinary frame of the same scene with the board open: the opening above

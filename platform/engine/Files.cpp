@@ -192,8 +192,9 @@ public:
 
     bool wait(const std::string& path) {
         std::unique_lock lock(mutex_);
-        finished_.wait(lock,
-                       [&] { return !pending_.contains(path) && writing_ != path && expected_ != path && preparing_ != path; });
+        finished_.wait(lock, [&] {
+            return !pending_.contains(path) && writing_ != path && expected_ != path && preparing_ != path;
+        });
         return !failed_.contains(path);
     }
 
@@ -264,7 +265,8 @@ private:
             lock.unlock();
 
             ReplacedFile replaced;
-            const bool ok = (same && existsNow(path)) || writeReplacing(path, job.content, 0644, replaced, readyFor(path));
+            const bool ok =
+                (same && existsNow(path)) || writeReplacing(path, job.content, 0644, replaced, readyFor(path));
             if (ok && !job.savedLine.empty()) Log::info(job.savedLine);
 
             lock.lock();
