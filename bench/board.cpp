@@ -13,7 +13,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <memory>
 
 namespace {
@@ -165,6 +168,54 @@ BENCHMARK_CAPTURE(BM_OpenGrid, blank_progress_until_on_disk, smallProgress, true
 BENCHMARK_CAPTURE(BM_OpenGrid, full_progress, fullProgress, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_OpenGrid, full_progress_until_on_disk, fullProgress, true)->Unit(benchmark::kMicrosecond);
 
+// The same two figures side by side: each round opens the grid and waits until
+// its save is on disk, then makes one durable save of the same progress file on
+// the frame thread, so that both meet the disk as it is at that moment (other
+// work on the machine moves both). Reported as medians of the rounds and the
+// ratio of the two; the benchmark's own time is both together.
+void BM_OpenGridAgainstSave(benchmark::State& bench, PlayerData (*progress)()) {
+    using Clock = std::chrono::steady_clock;
+    auto micros = [](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
+    Game game(progress());
+    const std::string file = game.folder + "/CharactersSaved2.json";
+    std::vector<double> frameThread, untilOnDisk, save;
+    int round = 0;
+    for (auto _ : bench) {
+        const Clock::time_point start = Clock::now();
+        game.open();
+        const Clock::time_point free = Clock::now();
+        files::waitForWrites();
+        const Clock::time_point onDisk = Clock::now();
+        if (!Demarage::shared(*game.engine).Isbegin) bench.SkipWithError("the board did not become ready");
+        game.close();
+        game.state->playerData.levelInfos[0].chabakaInfos[0] = ChabakaInfo{};
+        game.state->playerData.levelInfos[6].chabakaInfos[100].TotalCorrectCharacters = ++round % 2;
+        const std::string text = toJson(game.state->playerData);
+        // Neither starts while the other's replaced file is still being freed.
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        const Clock::time_point saveStart = Clock::now();
+        files::atomicWrite(file, text);
+        save.push_back(micros(Clock::now() - saveStart));
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        frameThread.push_back(micros(free - start));
+        untilOnDisk.push_back(micros(onDisk - start));
+    }
+    auto median = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    const double s = median(save), o = median(untilOnDisk), f = median(frameThread);
+    bench.counters["save_us"] = s;
+    bench.counters["opening_until_on_disk_us"] = o;
+    bench.counters["opening_frame_thread_us"] = f;
+    bench.counters["on_disk_per_save"] = s > 0 ? o / s : 0;
+    bench.counters["frame_thread_per_save"] = s > 0 ? f / s : 0;
+}
+BENCHMARK_CAPTURE(BM_OpenGridAgainstSave, blank_progress, smallProgress)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(400);
+BENCHMARK_CAPTURE(BM_OpenGridAgainstSave, full_progress, fullProgress)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
 // An ordinary frame of the same scene with the board open: the opening above
 // spans two of them.
 void BM_FrameWithBoard(benchmark::State& bench) {
@@ -213,3 +264,4 @@ BENCHMARK_CAPTURE(BM_CompletingKeyPress, frame_thread, false)->Unit(benchmark::k
 BENCHMARK_CAPTURE(BM_CompletingKeyPress, until_on_disk, true)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+

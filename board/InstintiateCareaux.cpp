@@ -83,6 +83,10 @@ void InstintiateCareaux::PortNormal() {
         return;
     }
 
+    // Every opening outside a room ends its wiring with a save of the progress
+    // file (a room's goes to the room): the writer readies the file meanwhile.
+    if (state->typeChabaka != Persistent::TypeChabaka::OnLine) state->expectProgressSave();
+
     NumberCharacterToWrite = -1;
     // The creation-time width enters the height and the height the width: the
     // board starts square, so the two agree.

@@ -59,7 +59,7 @@ void Persistent::Start() {
 }
 
 void Persistent::OnDisable() {
-    // The end-of-frame routine stops with the object: write what it would have.
+    // A disabled global state writes at once what the frame's end would have.
     progressFlushStarted_ = false;
     FlushDataSaved();
 }

@@ -118,6 +118,9 @@ public:
     // The progress save is asked for after every check; the ones asked for
     // within one frame are written once, at the end of that frame.
     void SaveDataSavedInGame();
+    // A grid is being opened and its save will follow within the frame: the
+    // writer gets the file ready meanwhile.
+    void expectProgressSave();
     // Writes an asked-for progress save now and returns once it is on disk,
     // with any save still being written (leaving the game, tearing down).
     void FlushDataSaved();
@@ -157,7 +160,6 @@ private:
     std::vector<std::vector<std::string>> savedGridTexts_;
     size_t lastProgressSize_ = 0;
     std::string progressText();
-    Task flushAtEndOfFrame();
     void handProgressToWriter();
     bool progressSaveAsked_ = false;
     bool progressFlushStarted_ = false;

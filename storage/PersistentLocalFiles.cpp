@@ -1,6 +1,7 @@
 // The global state's local files: progress, catalogue and today's room history.
 #include "flow/Persistent.h"
 
+#include "platform/engine/Engine.h"
 #include "platform/engine/Files.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
@@ -113,19 +114,21 @@ void Persistent::SaveDataSavedInGame() {
     progressSaveAsked_ = true;
     if (progressFlushStarted_) return;
     // A durable save costs a flush to disk; opening a grid or one key press asks
-    // for two or three, all of the same moment, so they share one write. Outside
-    // a running frame loop (no active object to run the routine) it writes now.
+    // for two or three, all of the same moment, so they share one write, handed
+    // over once the frame has done everything else. The opening asks from the
+    // wiring at the end of its frame: its bytes go then, and the disk's flush
+    // runs while the next frame lays out and draws the wired board. Outside a
+    // running frame loop (no active object) it writes now.
     if (gameObject().activeInHierarchy()) {
         progressFlushStarted_ = true;
-        StartCoroutine(flushAtEndOfFrame());
+        engine().atFrameEnd([self = Ref<Persistent>(this)] {
+            if (Persistent* state = self.get()) {
+                state->progressFlushStarted_ = false;
+                state->handProgressToWriter();
+            }
+        });
     }
     if (!progressFlushStarted_) FlushDataSaved();
-}
-
-Task Persistent::flushAtEndOfFrame() {
-    co_await EndOfFrame{};
-    progressFlushStarted_ = false;
-    handProgressToWriter();
 }
 
 // The frame does not wait for the disk: the writer thread writes the bytes
@@ -135,6 +138,10 @@ void Persistent::handProgressToWriter() {
     if (!progressSaveAsked_) return;
     progressSaveAsked_ = false;
     files::writeInBackground(savedDataPath, progressText(), "DataSaved saved in game");
+}
+
+void Persistent::expectProgressSave() {
+    if (!savedDataPath.empty()) files::expectWrite(savedDataPath);
 }
 
 void Persistent::FlushDataSaved() {

@@ -212,9 +212,16 @@ void Engine::step(double seconds) {
     runDeferredDestroys();
     scenes.loadPendingScene();
     dropFinishedRoutines();
+    std::vector<std::function<void()>> frameEnd;
+    frameEnd.swap(frameEndCalls_);
+    for (auto& call : frameEnd) guarded("A frame-end call", "the engine", call);
     // A choice made this frame goes to the writer thread at once, so a kill or
     // a crash loses at most that write; a failed write is tried again.
     prefs.SaveIfChanged();
+}
+
+void Engine::atFrameEnd(std::function<void()> call) {
+    if (call) frameEndCalls_.push_back(std::move(call));
 }
 
 void Engine::runFixedStep() {

@@ -48,8 +48,14 @@ public:
 
     // One frame: completions -> fixed steps due -> Update -> routines and delayed
     // calls due -> layout -> draw -> end-of-frame routines -> deferred destroys ->
-    // pending scene load. `seconds` is the real duration of the frame.
+    // pending scene load -> frame-end calls. `seconds` is the real duration of the frame.
     void step(double seconds);
+
+    // `call` runs once, after everything else of the current frame (its
+    // end-of-frame routines, destroys and scene load), so it sees all that the
+    // frame did; asked for between frames, at the end of the next one. Calls
+    // asked for by these calls wait for the next frame.
+    void atFrameEnd(std::function<void()> call);
 
     const Time& time() const { return time_; }
     void setTimeScale(double scale);
@@ -160,6 +166,7 @@ private:
     int resumeDepth_ = 0;
 
     std::vector<DelayedCall> delayedCalls_;
+    std::vector<std::function<void()>> frameEndCalls_;
     std::uint64_t nextCallId_ = 1;
 
     std::unordered_map<std::type_index, std::shared_ptr<void>> states_;

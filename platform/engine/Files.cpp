@@ -2,7 +2,9 @@
 
 #include "platform/engine/Log.h"
 
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -47,30 +49,85 @@ bool writeAll(int fd, std::string_view content) {
     return true;
 }
 
-bool writeReplacing(const std::string& path, std::string_view content, mode_t mode) {
-    std::filesystem::path target(path);
-    std::error_code ec;
-    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
-
-    std::string temp = path + ".tmp-XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        Log::error("cannot create a temporary file beside " + path + ": " + std::strerror(errno));
-        return false;
+// The file a write replaces, held open across the rename. Renaming over the
+// last link of a file frees its blocks inside the rename, which costs about as
+// much as the flush of the folder after it; held open, the old file is freed
+// when this closes instead, once the new bytes are already on disk.
+class ReplacedFile {
+public:
+    ReplacedFile() = default;
+    ReplacedFile(const ReplacedFile&) = delete;
+    ReplacedFile& operator=(const ReplacedFile&) = delete;
+    ~ReplacedFile() { close(); }
+    void hold(const std::string& path) { fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW); }
+    void close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
     }
-    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
+
+private:
+    int fd_ = -1;
+};
+
+// NAME.tmp-XXXXXX beside the file it will replace, open for writing.
+struct TempFile {
+    std::string name;
+    int fd = -1;
+
+    bool create(const std::string& path, mode_t mode) {
+        std::filesystem::path target(path);
+        std::error_code ec;
+        if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
+        name = path + ".tmp-XXXXXX";
+        fd = ::mkstemp(name.data());
+        if (fd < 0) {
+            Log::error("cannot create a temporary file beside " + path + ": " + std::strerror(errno));
+            return false;
+        }
+        if (::fchmod(fd, mode) != 0) {
+            const int failure = errno;
+            discard();
+            Log::error("cannot write " + path + ": " + std::strerror(failure));
+            return false;
+        }
+        return true;
+    }
+    void discard() {
+        if (fd < 0) return;
+        ::close(fd);
+        ::unlink(name.c_str());
+        fd = -1;
+    }
+};
+
+// `ready`, when it holds a temporary file made beforehand for `path`, is used
+// (and emptied) instead of making one.
+bool writeReplacing(const std::string& path, std::string_view content, mode_t mode, ReplacedFile& replaced,
+                    TempFile* ready = nullptr) {
+    TempFile temp;
+    const bool madeBefore = ready && ready->fd >= 0;
+    if (madeBefore) std::swap(temp, *ready);
+    else if (!temp.create(path, mode)) return false;
+
+    bool ok = writeAll(temp.fd, content) && ::fsync(temp.fd) == 0;
     int savedErrno = errno;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+    ok = (::close(temp.fd) == 0) && ok;
+    temp.fd = -1;
+    if (ok) replaced.hold(path);
+    if (ok && ::rename(temp.name.c_str(), path.c_str()) != 0) {
         savedErrno = errno;
         ok = false;
     }
     if (!ok) {
-        ::unlink(temp.c_str());
+        ::unlink(temp.name.c_str());
+        replaced.close();
+        // The file made beforehand may have gone with its folder since: start afresh.
+        if (madeBefore) return writeReplacing(path, content, mode, replaced);
         Log::error("cannot write " + path + ": " + std::strerror(savedErrno));
         return false;
     }
     // The rename is only durable once the folder entry is on disk too.
+    std::filesystem::path target(path);
     std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
     int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
     if (dirFd >= 0) {
@@ -78,6 +135,11 @@ bool writeReplacing(const std::string& path, std::string_view content, mode_t mo
         ::close(dirFd);
     }
     return true;
+}
+
+bool writeReplacing(const std::string& path, std::string_view content, mode_t mode) {
+    ReplacedFile replaced;
+    return writeReplacing(path, content, mode, replaced);
 }
 
 bool existsNow(const std::string& path) {
@@ -99,8 +161,19 @@ public:
             std::lock_guard lock(mutex_);
             stopping_ = true;
         }
+        asked_++;
         wake_.notify_all();
         if (thread_.joinable()) thread_.join();
+        ready_.discard();
+    }
+
+    void expect(const std::string& path) {
+        {
+            std::lock_guard lock(mutex_);
+            expected_ = path;
+            if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        }
+        wake_.notify_one();
     }
 
     void ask(const std::string& path, std::string content, std::string savedLine) {
@@ -113,18 +186,22 @@ public:
             failed_.erase(path);
             if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
         }
+        asked_++;
         wake_.notify_one();
     }
 
     bool wait(const std::string& path) {
         std::unique_lock lock(mutex_);
-        finished_.wait(lock, [&] { return !pending_.contains(path) && writing_ != path; });
+        finished_.wait(lock, [&] {
+            return !pending_.contains(path) && writing_ != path && expected_ != path && preparing_ != path;
+        });
         return !failed_.contains(path);
     }
 
     void waitAll() {
         std::unique_lock lock(mutex_);
-        finished_.wait(lock, [&] { return pending_.empty() && writing_.empty(); });
+        finished_.wait(lock,
+                       [&] { return pending_.empty() && writing_.empty() && expected_.empty() && preparing_.empty(); });
     }
 
     bool failed(const std::string& path) {
@@ -144,13 +221,42 @@ private:
         std::string savedLine;
     };
 
+    // A write is coming for `expected_`: make its temporary file now, then
+    // watch for the bytes a moment rather than sleep, since waking a sleeping
+    // thread costs about as much again as making the file.
+    void prepare(std::unique_lock<std::mutex>& lock) {
+        preparing_ = std::move(expected_);
+        expected_.clear();
+        const std::string path = preparing_;
+        lock.unlock();
+        if (!readyFor(path)) {
+            ready_.discard();
+            ready_.create(path, 0644);
+        }
+        lock.lock();
+        preparing_.clear();
+        finished_.notify_all();
+        if (!queue_.empty() || stopping_) return;
+        // Every ask counts itself once its bytes are queued, after this check.
+        const size_t askedBefore = asked_;
+        lock.unlock();
+        const auto until = std::chrono::steady_clock::now() + kWatchForBytes;
+        while (asked_ == askedBefore && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        lock.lock();
+    }
+
     void run() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+            wake_.wait(lock, [&] { return stopping_ || !queue_.empty() || !expected_.empty(); });
+            if (!expected_.empty() && queue_.empty() && !stopping_) {
+                prepare(lock);
+                continue;
+            }
             if (queue_.empty()) return;
             writing_ = std::move(queue_.front());
             queue_.pop_front();
+            if (expected_ == writing_) expected_.clear();  // it came before its file was made
             auto node = pending_.extract(writing_);
             Job job = std::move(node.mapped());
             auto last = written_.find(writing_);
@@ -158,7 +264,9 @@ private:
             const std::string path = writing_;
             lock.unlock();
 
-            const bool ok = (same && existsNow(path)) || writeReplacing(path, job.content, 0644);
+            ReplacedFile replaced;
+            const bool ok =
+                (same && existsNow(path)) || writeReplacing(path, job.content, 0644, replaced, readyFor(path));
             if (ok && !job.savedLine.empty()) Log::info(job.savedLine);
 
             lock.lock();
@@ -170,6 +278,10 @@ private:
             }
             writing_.clear();
             finished_.notify_all();
+            // The bytes are on disk and the waiters told: now free the old file.
+            lock.unlock();
+            replaced.close();
+            lock.lock();
         }
     }
 
@@ -182,6 +294,20 @@ private:
     std::set<std::string> failed_;
     bool stopping_ = false;
     std::thread thread_;
+
+    // Openings are a few hundred microseconds of work before their save.
+    static constexpr std::chrono::milliseconds kWatchForBytes{2};
+    std::string expected_;   // the path a write is coming for, not yet prepared
+    std::string preparing_;  // the path whose temporary file is being made
+    TempFile ready_;         // made beforehand, touched by the writer thread only
+    std::atomic<size_t> asked_{0};
+
+    TempFile* readyFor(const std::string& path) {
+        return ready_.fd >= 0 && ready_.name.compare(0, path.size() + 5, path + ".tmp-") == 0 &&
+                       ready_.name.size() == path.size() + 11
+                   ? &ready_
+                   : nullptr;
+    }
 };
 
 }  // namespace
@@ -189,6 +315,8 @@ private:
 void writeInBackground(const std::string& path, std::string content, std::string savedLine) {
     BackgroundWriter::get().ask(path, std::move(content), std::move(savedLine));
 }
+
+void expectWrite(const std::string& path) { BackgroundWriter::get().expect(path); }
 
 bool waitForWrites(const std::string& path) { return BackgroundWriter::get().wait(path); }
 

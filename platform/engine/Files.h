@@ -33,6 +33,13 @@ bool atomicWritePrivate(const std::string& path, std::string_view content);
 // is still logged). The writer touches nothing but its queue and the files.
 void writeInBackground(const std::string& path, std::string content, std::string savedLine = {});
 
+// Tells the writer that bytes for `path` are coming soon (a grid is being
+// opened): it makes the temporary file beside `path` now, while the caller
+// works, so that the write starts at once when they are asked for. Nothing else
+// changes: a write that never comes leaves that empty NAME.tmp-XXXXXX file,
+// removed when the program ends (or by removeLeftoverTemporaries at the next start).
+void expectWrite(const std::string& path);
+
 // Blocks until every background write of `path` asked for before the call has
 // finished; true unless the last of them failed.
 bool waitForWrites(const std::string& path);

@@ -3,6 +3,8 @@
 #include "platform/engine/Log.h"
 #include "scenes/CellTemplates.h"
 
+#include <filesystem>
+
 using namespace sahm;
 using sahm::test::BoardFixture;
 using sahm::test::smallGrid;
@@ -54,6 +56,20 @@ TEST_F(BoardFixture, opening_a_grid_numbers_its_questions_and_answer_cells_and_p
     EXPECT_EQ(record().TotalCharacters, 8);
     EXPECT_EQ(record().TotalCorrectCharacters, 0);
     EXPECT_NE(savedFile().find("\"TotalCharacters\":8"), std::string::npos);
+}
+
+// The opening's saves leave as one write with the frame that wires the board,
+// into the file the writer made while the cells were built: nothing stays beside it.
+TEST_F(BoardFixture, an_opening_is_saved_once_at_the_end_of_its_wiring_frame_and_leaves_no_temporary_file) {
+    LogCapture log;
+    open(smallGrid());
+    files::waitForWrites();
+    EXPECT_EQ(log.count("DataSaved saved in game"), 1u);
+    PlayerData read;
+    ASSERT_TRUE(fromJson(files::readFile(folder.file("CharactersSaved2.json")).value_or(""), read));
+    EXPECT_EQ(read.levelInfos.at(0).chabakaInfos.at(0).TotalCharacters, 8);
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
 }
 
 TEST_F(BoardFixture, a_record_with_letters_keeps_them_and_its_totals) {

@@ -127,6 +127,41 @@ TEST_F(LocalFiles, saves_asked_for_within_one_frame_are_written_once_at_its_end)
     EXPECT_EQ(read.levelInfos[0].chabakaInfos[0].TotalCorrectCharacters, 4);
 }
 
+// The board's wiring asks for its saves from the end of the frame that built
+// the cells: they still share one write, handed over at the end of that same
+// frame (the disk works while the next one draws the board), and a save asked
+// for by the next frame is a write of its own.
+TEST_F(LocalFiles, saves_asked_at_the_end_of_a_frame_are_written_at_the_end_of_that_frame) {
+    Persistent& state = start();
+    state.playerData.levelInfos.resize(1);
+    state.playerData.levelInfos[0].chabakaInfos.resize(1);
+    auto& grid = state.playerData.levelInfos[0].chabakaInfos[0];
+    const std::string file = folder.file("CharactersSaved2.json");
+    auto wiring = [](Persistent& state, ChabakaInfo& grid) -> Task {
+        co_await EndOfFrame{};
+        grid.TotalCorrectCharacters = 2;
+        state.SaveDataSavedInGame();
+        grid.TotalCorrectCharacters = 3;
+        state.SaveDataSavedInGame();
+    };
+    LogCapture log;
+    grid.TotalCorrectCharacters = 1;
+    state.SaveDataSavedInGame();  // asked before the frame's end-of-frame routines
+    state.StartCoroutine(wiring(state, grid));
+    engine->step(0.016);
+    PlayerData read;
+    ASSERT_TRUE(fromJson(*files::readFile(file), read)) << "written with the frame that asked";
+    EXPECT_EQ(read.levelInfos[0].chabakaInfos[0].TotalCorrectCharacters, 3);
+    EXPECT_EQ(log.count("DataSaved saved in game"), 1u);
+
+    grid.TotalCorrectCharacters = 4;
+    state.SaveDataSavedInGame();
+    engine->step(0.016);
+    ASSERT_TRUE(fromJson(*files::readFile(file), read));
+    EXPECT_EQ(read.levelInfos[0].chabakaInfos[0].TotalCorrectCharacters, 4);
+    EXPECT_EQ(log.count("DataSaved saved in game"), 2u);
+}
+
 // The frame hands the save to the writer thread and goes on; the state going
 // away right after still leaves the file holding it, and so does a save asked
 // for in the very last frame.

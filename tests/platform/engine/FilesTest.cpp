@@ -154,6 +154,41 @@ TEST(Files, background_writes_never_put_an_older_save_after_a_newer_one) {
     EXPECT_EQ(files::readFile(path), "background again");
 }
 
+// An opening tells the writer its save is coming and the writer makes the
+// temporary file beforehand; the bytes land all the same, whether that file
+// takes them, has gone in between, or was made for another file.
+TEST(Files, a_write_expected_beforehand_lands_like_any_other) {
+    Folder folder;
+    const std::string path = folder.file("progress.json");
+    auto temporaries = [&] {
+        size_t count = 0;
+        for (const std::string& name : folder.names()) count += name.find(".tmp-") != std::string::npos;
+        return count;
+    };
+    files::expectWrite(path);
+    files::waitForWrites(path);
+    EXPECT_EQ(temporaries(), 1u);
+    files::writeInBackground(path, "first");
+    EXPECT_EQ(files::readFile(path), "first");
+    EXPECT_EQ(temporaries(), 0u) << "the file made beforehand took the bytes";
+
+    // A write that never came leaves an empty leftover for the next start.
+    files::expectWrite(path);
+    files::waitForWrites(path);
+    EXPECT_EQ(files::removeLeftoverTemporaries(folder.path), 1u);
+    files::writeInBackground(path, "second");
+    EXPECT_TRUE(files::waitForWrites(path));
+    EXPECT_EQ(onDisk(path), "second");
+
+    const std::string other = folder.file("other.json");
+    files::expectWrite(other);
+    files::writeInBackground(path, "third");
+    files::writeInBackground(other, "fourth");
+    EXPECT_EQ(files::readFile(path), "third");
+    EXPECT_EQ(files::readFile(other), "fourth");
+    EXPECT_EQ(temporaries(), 0u);
+}
+
 TEST(Files, a_failed_background_write_is_reported_until_a_newer_one_is_asked) {
     Folder folder;
     const std::string path = folder.file("progress.json");

@@ -56,6 +56,37 @@ TEST(FrameLoop, a_frame_runs_its_phases_in_order) {
                                 "end-of-frame routine", "doomed.OnDisable", "doomed.OnDestroy", "scene load"}));
 }
 
+// A frame-end call sees everything its frame did, the end-of-frame routines
+// that asked for it included; one asked for by a frame-end call waits a frame.
+TEST(FrameLoop, frame_end_calls_run_last_in_the_frame_they_are_asked_in) {
+    Journal journal;
+    Engine engine;
+    engine.scenes.registerScene("Next", [&](Engine&) { journal.push_back("scene load"); });
+    GameObject& object = engine.create("probe");
+    PhaseProbe& probe = object.AddComponent<PhaseProbe>();
+    probe.journal = &journal;
+    engine.step(0.001);
+    take(journal);
+
+    engine.atFrameEnd([&] { journal.push_back("asked between frames"); });
+    auto endOfFrame = [](Engine& engine, Journal& journal) -> Task {
+        co_await EndOfFrame{};
+        journal.push_back("end-of-frame routine");
+        engine.atFrameEnd([&] {
+            journal.push_back("asked at the end of the frame");
+            engine.atFrameEnd([&] { journal.push_back("asked by a frame-end call"); });
+        });
+        engine.scenes.LoadScene("Next");
+    };
+    probe.StartCoroutine(endOfFrame(engine, journal));
+    engine.step(0.001);
+    EXPECT_EQ(journal, (Journal{"update", "end-of-frame routine", "scene load", "asked between frames",
+                                "asked at the end of the frame"}));
+    take(journal);
+    engine.step(0.001);
+    EXPECT_EQ(journal, (Journal{"asked by a frame-end call"}));
+}
+
 TEST(FrameLoop, fixed_steps_follow_accumulated_game_time) {
     struct Case {
         const char* name;
