@@ -17,6 +17,8 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <utility>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +66,7 @@ public:
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
     }
+    int release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_ = -1;
@@ -137,11 +140,6 @@ bool writeReplacing(const std::string& path, std::string_view content, mode_t mo
     return true;
 }
 
-bool writeReplacing(const std::string& path, std::string_view content, mode_t mode) {
-    ReplacedFile replaced;
-    return writeReplacing(path, content, mode, replaced);
-}
-
 bool existsNow(const std::string& path) {
     std::error_code ec;
     return std::filesystem::exists(path, ec);
@@ -165,6 +163,21 @@ public:
         wake_.notify_all();
         if (thread_.joinable()) thread_.join();
         ready_.discard();
+        for (int fd : toClose_) ::close(fd);
+    }
+
+    // A file replaced by a write made on another thread, freed here once that
+    // write has returned, as the writer's own are: the caller waits for its
+    // bytes to be on disk, not for the old file's blocks to be given back.
+    void closeBehind(ReplacedFile& replaced) {
+        int fd = replaced.release();
+        if (fd < 0) return;
+        {
+            std::lock_guard lock(mutex_);
+            toClose_.push_back(fd);
+            if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        }
+        wake_.notify_one();
     }
 
     void expect(const std::string& path) {
@@ -248,7 +261,15 @@ private:
     void run() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [&] { return stopping_ || !queue_.empty() || !expected_.empty(); });
+            wake_.wait(lock, [&] { return stopping_ || !queue_.empty() || !expected_.empty() || !toClose_.empty(); });
+            if (!toClose_.empty()) {
+                std::vector<int> closing;
+                closing.swap(toClose_);
+                lock.unlock();
+                for (int fd : closing) ::close(fd);
+                lock.lock();
+                continue;
+            }
             if (!expected_.empty() && queue_.empty() && !stopping_) {
                 prepare(lock);
                 continue;
@@ -301,6 +322,7 @@ private:
     std::string preparing_;  // the path whose temporary file is being made
     TempFile ready_;         // made beforehand, touched by the writer thread only
     std::atomic<size_t> asked_{0};
+    std::vector<int> toClose_;  // replaced files of other threads' writes
 
     TempFile* readyFor(const std::string& path) {
         return ready_.fd >= 0 && ready_.name.compare(0, path.size() + 5, path + ".tmp-") == 0 &&
@@ -339,7 +361,10 @@ bool writeAfterBackground(const std::string& path, std::string_view content, mod
     BackgroundWriter& writer = BackgroundWriter::get();
     writer.wait(path);
     writer.forget(path);
-    return writeReplacing(path, content, mode);
+    ReplacedFile replaced;
+    const bool ok = writeReplacing(path, content, mode, replaced);
+    writer.closeBehind(replaced);
+    return ok;
 }
 }  // namespace
 
