@@ -232,7 +232,7 @@ Renderer::Pose Renderer::poseOf(const GameObject& object, Vec2 point) {
 }
 
 void Renderer::drawQuad(SDL_Texture* texture, Vec2 size, const Pose& pose, bool flipX, bool flipY,
-                        const Color& tint, Uv uv) {
+                        const Color& tint, Uv uv, std::pair<float, float> band) {
     const float scale = letterbox_.scale();
     const Vec2 centre = letterbox_.toWindow(pose.centre);
     const float halfW = size.x * pose.scale * scale / 2, halfH = size.y * pose.scale * scale / 2;
@@ -257,6 +257,17 @@ void Renderer::drawQuad(SDL_Texture* texture, Vec2 size, const Pose& pose, bool 
         const float c = std::cos(radians), s = std::sin(radians);
         for (Vec2& corner : corners)
             corner = {centre.x + corner.x * c - corner.y * s, centre.y + corner.x * s + corner.y * c};
+    }
+    if (band.first > 0 || band.second < 1) {
+        // Cut from the whole quad's corners, so every pixel of the band maps
+        // to the texture as it did in the whole quad.
+        const float top = flipY ? 1 - band.second : band.first, bottom = flipY ? 1 - band.first : band.second;
+        const auto lerp = [](Vec2 a, Vec2 b, float t) { return Vec2{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; };
+        const Vec2 c0 = corners[0], c1 = corners[1], c2 = corners[2], c3 = corners[3];
+        corners[0] = lerp(c0, c3, top);
+        corners[1] = lerp(c1, c2, top);
+        corners[2] = lerp(c1, c2, bottom);
+        corners[3] = lerp(c0, c3, bottom);
     }
     if (!texture) {
         // A plain colour is the tint times a white texel, drawn from the page
@@ -377,7 +388,8 @@ void Renderer::drawText(GameObject& object, const Text& text, const Color& tint)
     const RectTransform& t = object.transform;
     const Sprite& sprite = placed->made->sprite;
     drawQuad(sprite.texture(), {q.width, q.height}, poseOf(object, {q.x + q.width / 2, q.y + q.height / 2}),
-             t.worldRect.width < 0, t.worldRect.height < 0, tint, sprite.uv());
+             t.worldRect.width < 0, t.worldRect.height < 0, tint, sprite.uv(),
+             {placed->made->bandTop, placed->made->bandBottom});
 }
 
 std::optional<Renderer::TextInk> Renderer::inkOf(GameObject& object, const Text& text) {
@@ -476,7 +488,17 @@ Renderer::TextTexture Renderer::makeTextTexture(const TextKey& key) {
     RasterText raster = rasterLines(laidOut.lines, chosen, key.align, laidOut.lineStep);
     if (!raster.surface) return made;
     const SDL_Surface& surface = *raster.surface;
-    made.sprite = upload(surface.pixels, surface.pitch, surface.format->format, surface.w, surface.h);
+    // Only the rows with ink and a clear row on each side: bilinear filtering
+    // just outside them reads clear rows either way.
+    int first = 0, rows = surface.h;
+    if (raster.inkPixels.h > 0) {
+        first = std::max(0, raster.inkPixels.y - 1);
+        rows = std::min(surface.h, raster.inkPixels.y + raster.inkPixels.h + 1) - first;
+    }
+    made.sprite = upload(static_cast<const Uint8*>(surface.pixels) + size_t(first) * size_t(surface.pitch),
+                         surface.pitch, surface.format->format, surface.w, rows);
+    made.bandTop = float(first) / float(surface.h);
+    made.bandBottom = float(first + rows) / float(surface.h);
     if (!made.sprite) {
         Log::error(std::string("renderer: cannot make a texture of a text: ") + SDL_GetError());
         return made;

@@ -103,6 +103,10 @@ private:
         bool linesDropped = false;        // best fit could not hold them all
         bool tooWide = false;             // a word wider than the room, narrowed when drawn
         int pixelSize = 0;                // the font size laid out, best fit's choice
+        // The rows kept in the sprite, as fractions of the block's height: the
+        // ink and one clear row round it. The rows above and below are clear
+        // and draw nothing, so they are not stored.
+        float bandTop = 0, bandBottom = 1;
     };
     // A text's texture and the canvas rectangle it is drawn over.
     struct PlacedText {
@@ -131,8 +135,10 @@ private:
     void drawPicture(GameObject& object, const std::shared_ptr<const Picture>& picture, bool preserveAspect,
                      const Color& tint);
     // No texture: a plain colour. `uv` is the part of the texture drawn.
+    // `band` is the part of the quad drawn, top to bottom as fractions of its
+    // height, where the texture holds only those rows.
     void drawQuad(SDL_Texture* texture, Vec2 size, const Pose& pose, bool flipX, bool flipY, const Color& tint,
-                  Uv uv = {});
+                  Uv uv = {}, std::pair<float, float> band = {0.0f, 1.0f});
     // A picture with a border drawn in nine pieces: fixed corners and edges, a stretched middle.
     void drawSliced(GameObject& object, const Sprite& sprite, const Picture& picture, const Rect& r, bool flipX,
                     bool flipY, const Color& tint);
