@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <mutex>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <thread>
 
@@ -523,6 +524,12 @@ public:
         });
     }
     ~PlainFanOut() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        turn_.notify_all();
+        for (auto& t : kept_) t.join();
         boost::system::error_code ec;
         acceptor_.close(ec);
         if (accepting_.joinable()) accepting_.join();
@@ -549,16 +556,55 @@ public:
         for (auto& s : senders) s.join();
     }
 
+    // The same from `threads` threads kept running, as a server's are: each
+    // waits for the next notice and sends its share of the sockets.
+    void sendFromKeptThreads(const std::string& bytes, int threads) {
+        std::unique_lock lock(mutex_);
+        if (kept_.empty()) {
+            size_t share = (sockets_.size() + threads - 1) / threads;
+            for (int t = 0; t < threads; ++t) {
+                kept_.emplace_back([this, t, share] {
+                    uint64_t seen = 0;
+                    for (;;) {
+                        const std::string* sending;
+                        {
+                            std::unique_lock wait(mutex_);
+                            turn_.wait(wait, [&] { return stopping_ || generation_ != seen; });
+                            if (stopping_) return;
+                            seen = generation_;
+                            sending = &bytes_;
+                        }
+                        for (size_t i = t * share; i < std::min(sockets_.size(), (t + 1) * share); ++i) {
+                            ::send(sockets_[i], sending->data(), sending->size(), MSG_NOSIGNAL);
+                        }
+                    }
+                });
+            }
+        }
+        // The last notice has reached every reader, so no thread still sends it.
+        bytes_ = bytes;
+        ++generation_;
+        lock.unlock();
+        turn_.notify_all();
+    }
+
 private:
     asio::io_context io_;
     tcp::acceptor acceptor_;
     std::thread accepting_;
     std::mutex mutex_;
     std::vector<int> sockets_;
+    std::vector<std::thread> kept_;
+    std::condition_variable turn_;
+    std::string bytes_;
+    uint64_t generation_ = 0;
+    bool stopping_ = false;
 };
 
+// Arg 1: the senders are threads kept running (the stricter floor); 0: a thread each per notice.
 void BM_PlainSocketFloorToNotice(benchmark::State& state) {
     int clients = static_cast<int>(state.range(0));
+    bool kept = state.range(1) != 0;
     PlainFanOut floor(clients);
     Fleet fleet(floor.port(), clients, "/Lobby5.json");
     if (!fleet.ready()) return state.SkipWithError("the sockets did not open");
@@ -570,14 +616,15 @@ void BM_PlainSocketFloorToNotice(benchmark::State& state) {
         std::string bytes = PlainFanOut::framed(event);
         auto start = SteadyClock::now();
         fleet.expect(seq);
-        floor.send(bytes, threads);
+        if (kept) floor.sendFromKeptThreads(bytes, threads);
+        else floor.send(bytes, threads);
         if (!fleet.waitAll()) return state.SkipWithError("the notices did not arrive");
         state.SetIterationTime(std::chrono::duration<double>(SteadyClock::now() - start).count());
     }
     state.counters["p50_ms"] = percentile(fleet.latencies(), 0.50);
     state.counters["p99_ms"] = percentile(fleet.latencies(), 0.99);
 }
-BENCHMARK(BM_PlainSocketFloorToNotice)->Arg(1000)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSocketFloorToNotice)->Args({1000, 0})->Args({1000, 1})->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The same 1,000 streams from a sahm-db of its own serving on 1, 2 or 4
 // threads (--threads), to choose the default by the core count.
@@ -594,8 +641,11 @@ BENCHMARK(BM_SahmDbWriteToNoticeByThreads)->Arg(1)->Arg(2)->Arg(4)->Iterations(2
 // What one durable journal line costs on the disk the benchmark runs on: a
 // 1.4 KB line appended then fdatasync (the file grows, so its size and extents
 // go to disk too), against the same line written over bytes zeroed and
-// flushed beforehand (only the data goes), as sahm-db's journal does now.
-void journalFlush(benchmark::State& state, bool overZeros) {
+// flushed beforehand (only the data goes), and that write made durable by
+// itself (RWF_DSYNC: one system call), as sahm-db's journal does now.
+enum class Flush { Appended, OverZeros, OverZerosDsync };
+void journalFlush(benchmark::State& state, Flush how) {
+    const bool overZeros = how != Flush::Appended;
     const std::string file = servers().folder + (overZeros ? "/flush-over-zeros" : "/flush-append");
     int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | (overZeros ? 0 : O_APPEND), 0600);
     if (fd < 0) return state.SkipWithError("cannot open the file");
@@ -611,8 +661,16 @@ void journalFlush(benchmark::State& state, bool overZeros) {
     std::vector<double> micros;
     for (auto _ : state) {
         auto start = SteadyClock::now();
-        ssize_t n = overZeros ? ::pwrite(fd, line.data(), line.size(), at) : ::write(fd, line.data(), line.size());
-        if (n != static_cast<ssize_t>(line.size()) || ::fdatasync(fd) != 0) {
+        ssize_t n;
+        bool synced = true;
+        if (how == Flush::OverZerosDsync) {
+            iovec piece{const_cast<char*>(line.data()), line.size()};
+            n = ::pwritev2(fd, &piece, 1, at, RWF_DSYNC);
+        } else {
+            n = overZeros ? ::pwrite(fd, line.data(), line.size(), at) : ::write(fd, line.data(), line.size());
+            synced = n == static_cast<ssize_t>(line.size()) && ::fdatasync(fd) == 0;
+        }
+        if (n != static_cast<ssize_t>(line.size()) || !synced) {
             state.SkipWithError("the write failed");
             break;
         }
@@ -626,12 +684,15 @@ void journalFlush(benchmark::State& state, bool overZeros) {
     state.counters["p50_us"] = percentile(micros, 0.50);
     state.counters["p99_us"] = percentile(micros, 0.99);
 }
-void BM_JournalLineAppended(benchmark::State& state) { journalFlush(state, false); }
-void BM_JournalLineOverZeros(benchmark::State& state) { journalFlush(state, true); }
-// Side by side, twice, so that load on the disk hits both alike.
+void BM_JournalLineAppended(benchmark::State& state) { journalFlush(state, Flush::Appended); }
+void BM_JournalLineOverZeros(benchmark::State& state) { journalFlush(state, Flush::OverZeros); }
+void BM_JournalLineOverZerosDsync(benchmark::State& state) { journalFlush(state, Flush::OverZerosDsync); }
+// Side by side, twice, so that load on the disk hits them alike.
 BENCHMARK(BM_JournalLineAppended)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_JournalLineOverZeros)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_JournalLineOverZerosDsync)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_JournalLineAppended)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_JournalLineOverZeros)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_JournalLineOverZerosDsync)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -11,10 +11,13 @@
 #include <boost/beast/http.hpp>
 
 #include <array>
+#include <charconv>
+#include <mutex>
 #include <ctime>
 #include <atomic>
 #include <cstdio>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace sahm::server {
@@ -28,7 +31,6 @@ using db::Path;
 
 namespace {
 
-constexpr auto idleTimeout = std::chrono::seconds(60);
 constexpr auto lingerTime = std::chrono::seconds(3);
 
 using Request = http::request<http::string_body>;
@@ -65,6 +67,21 @@ std::string unquoted(std::string_view tag) {
     return std::string(tag);
 }
 
+// An event as one chunk of a stream's chunked body: its size in hex, the
+// event, and the line end. Framed once for all the streams a thread sends it to.
+std::shared_ptr<const std::string> chunk(std::string_view event) {
+    char size[24];
+    auto [end, ec] = std::to_chars(size, size + sizeof size, event.size(), 16);
+    std::string out;
+    out.reserve(static_cast<size_t>(end - size) + event.size() + 4);
+    out.append(size, end).append("\r\n").append(event).append("\r\n");
+    return std::make_shared<const std::string>(std::move(out));
+}
+
+}  // namespace
+
+namespace {
+class StreamSession;
 }  // namespace
 
 // Sessions point back here without owning it: the io_contexts, destroyed with
@@ -73,7 +90,7 @@ std::string unquoted(std::string_view tag) {
 // One io_context per thread, each connection kept on one of them: every step
 // of an answer then runs on the thread that read the request, where one shared
 // context handed each step to whichever thread it woke (twenty futex calls a
-// request). Notices still spread over all threads, as the streams do.
+// request). A context runs on one thread only, so a connection needs no strand.
 struct HttpServer::Impl {
     Impl(Store& s, db::Rules r, std::optional<auth::LocalProfileAuthority> a, LocalProfiles* p, HttpConfig c)
         : store(s), rules(std::move(r)), authority(std::move(a)), profiles(p), config(std::move(c)), io(1),
@@ -81,6 +98,10 @@ struct HttpServer::Impl {
         for (int i = 1; i < std::max(1, config.threads); ++i) {
             loops.push_back(std::make_unique<asio::io_context>(1));
             idle.push_back(asio::make_work_guard(*loops.back()));
+        }
+        for (size_t i = 0; i <= loops.size(); ++i) {
+            mailboxes.push_back(std::make_unique<Mailbox>());
+            mailboxes.back()->loop = &loop(i);
         }
     }
 
@@ -93,6 +114,39 @@ struct HttpServer::Impl {
     // Bytes all event streams hold for their readers, and how many streams there are.
     std::atomic<size_t> streamBytes{0};
     std::atomic<size_t> streams{0};
+
+    // The notices bound for the streams of one thread. A write seen by a
+    // thousand streams hands each thread one task for all of its streams,
+    // not a task per stream. Declared before the contexts: a task still
+    // queued there when they go points at its mailbox.
+    // A stream is named by a number its thread looks up, so that the thread
+    // that sends out a change touches nothing of the thousand streams it
+    // concerns (a weak pointer each was a count bounced between threads).
+    struct Notice {
+        uint64_t to;
+        size_t event;  // in the batch's events
+    };
+    // One event goes to many streams in a row: it is held once per batch,
+    // not once per stream (a count all threads would fight over).
+    struct Batch {
+        std::vector<Notice> notices;
+        std::vector<std::shared_ptr<const std::string>> events;
+        void clear() {
+            notices.clear();
+            events.clear();
+        }
+    };
+    struct Mailbox {
+        asio::io_context* loop = nullptr;
+        std::mutex mutex;
+        Batch waiting;
+        bool posted = false;
+        Batch delivering;  // the loop's thread only
+        std::unordered_map<uint64_t, StreamSession*> live;  // the loop's thread only
+        std::atomic<size_t> streams{0};  // served by the loop
+    };
+    std::vector<std::unique_ptr<Mailbox>> mailboxes;
+
     // The other threads' contexts (the first thread runs `io`), kept running
     // while idle. Declared before `io`: the accept still pending there at the
     // end holds a socket of one of them, so they must go after it.
@@ -102,45 +156,65 @@ struct HttpServer::Impl {
     tcp::acceptor acceptor;
     size_t nextLoop = 0;
 
-    // The context of the next connection, in turn.
-    asio::io_context& pick() {
-        size_t at = nextLoop++ % (loops.size() + 1);
-        return at == 0 ? io : *loops[at - 1];
+    asio::io_context& loop(size_t at) { return at == 0 ? io : *loops[at - 1]; }
+    // The loop of the next connection, in turn.
+    size_t pick() { return nextLoop++ % (loops.size() + 1); }
+    // The loop serving the fewest streams; `current` when it is one of them.
+    size_t quietestLoop(size_t current) const {
+        size_t best = current;
+        for (size_t i = 0; i < mailboxes.size(); ++i) {
+            if (mailboxes[i]->streams.load(std::memory_order_relaxed) <
+                mailboxes[best]->streams.load(std::memory_order_relaxed)) {
+                best = i;
+            }
+        }
+        return best;
     }
     void accept();
+    // From any thread: `event` for the stream `to`, served by loop `at`.
+    void notify(size_t at, uint64_t to, const std::shared_ptr<const std::string>& event);
+    std::atomic<uint64_t> nextStream{1};
 };
 
 namespace {
 
 class StreamSession : public std::enable_shared_from_this<StreamSession> {
 public:
-    StreamSession(beast::tcp_stream stream, HttpServer::Impl* server, Path path)
-        : stream_(std::move(stream)), server_(server), path_(std::move(path)),
-          keepAlive_(stream_.get_executor()) {
+    StreamSession(tcp::socket socket, size_t loop, HttpServer::Impl* server, Path path)
+        : socket_(std::move(socket)), loop_(loop), server_(server), path_(std::move(path)),
+          keepAlive_(socket_.get_executor()) {
         ++server_->streams;
+        ++server_->mailboxes[loop_]->streams;
     }
+
+    // Ends on the loop's thread, as all else of a stream: its handlers, the
+    // only owners, run there (or go with the contexts once every thread is done).
 
     ~StreamSession() {
         if (id_) server_->store.unwatch(id_);
         // A write cut short by the close never reported what it had left.
         server_->streamBytes -= backlog_;
         --server_->streams;
+        --server_->mailboxes[loop_]->streams;
+        server_->mailboxes[loop_]->live.erase(name_);
     }
 
-    // Runs on the connection's strand: the first event is queued before any
-    // event the sink posts to that strand, so the order holds.
+    // Runs on the connection's thread: the first event is queued before any
+    // event the sink sends there, so the order holds.
     // A stream the rules refuse is answered 401 and its connection closed.
     void start(const Store::ReadGuard& allowed) {
-        stream_.expires_never();
-        std::weak_ptr<StreamSession> weak = weak_from_this();
-        auto executor = stream_.get_executor();
-        // The head goes first: the store's first event is posted after it.
+        // Notices are written at once where the socket takes them; only what
+        // it cannot take waits for an asynchronous write.
+        beast::error_code ignored;
+        socket_.non_blocking(true, ignored);
+        server_->mailboxes[loop_]->live.emplace(name_, this);
+        // The head goes first: the store's first event is delivered after it.
         pushRaw("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\nDate: " + httpDate() +
                 "\r\nTransfer-Encoding: chunked\r\n\r\n");
         bool watching = server_->store.watch(
             path_,
-            [weak, executor](const std::shared_ptr<const std::string>& text) {
-                if (auto self = weak.lock()) asio::post(executor, [self, text] { self->enqueue(text); });
+            [server = server_, loop = loop_, name = name_](const std::shared_ptr<const std::string>& text) {
+                server->notify(loop, name, text);
             },
             id_, allowed);
         if (!watching) {
@@ -158,35 +232,24 @@ public:
         readUntilClosed();
     }
 
-private:
-    // One piece of what is owed to the reader: its own bytes (the HTTP head,
-    // a chunk's size line), then an event shared with every stream of the node.
-    struct Piece {
-        std::string own;
-        std::shared_ptr<const std::string> shared;
-    };
-    static constexpr std::string_view chunkEnd = "\r\n";
-
-    void hold(size_t bytes) {
-        backlog_ += bytes;
-        server_->streamBytes += bytes;
-    }
-    void release(size_t bytes) {
-        backlog_ -= bytes;
-        server_->streamBytes -= bytes;
-    }
-
-    void pushRaw(std::string bytes) {
-        hold(bytes.size());
-        pending_.push_back(Piece{std::move(bytes), nullptr});
-    }
-
-    void enqueue(const std::shared_ptr<const std::string>& event) {
+    // `chunk` is an event framed as one chunk of the stream's body (see chunk()).
+    void enqueue(const std::shared_ptr<const std::string>& chunk) {
         if (closed_) return;
-        char size[24];
-        int n = std::snprintf(size, sizeof size, "%zx\r\n", event->size());
-        hold(static_cast<size_t>(n) + event->size() + chunkEnd.size());
-        pending_.push_back(Piece{std::string(size, static_cast<size_t>(n)), event});
+        // A reader that keeps up takes the notice in one write, and nothing
+        // of it is ever held (nor the chunk's count touched, which every
+        // thread sending it would fight over).
+        if (!writing_ && pending_.empty()) {
+            size_t sent = writeNow(*chunk);
+            if (closed_ || sent == chunk->size()) return;
+            pending_.push_back(Piece{{}, chunk});
+            hold(chunk->size() - sent);
+            skip_ = sent;
+            flush();
+            return;
+        }
+        Piece piece{{}, chunk};
+        hold(piece.size());
+        pending_.push_back(std::move(piece));
         if (backlog_ > server_->config.streamBacklogLimit) {
             Log::warning("sahm-db: a stream of " + path_.str() + " fell too far behind; closing it");
             close();
@@ -205,21 +268,64 @@ private:
         flush();
     }
 
+private:
+    // One piece of what is owed to the reader: its own bytes (the HTTP head),
+    // or a chunk shared with every stream of the node that the same thread serves.
+    struct Piece {
+        std::string own;
+        std::shared_ptr<const std::string> shared;
+        size_t size() const { return own.size() + (shared ? shared->size() : 0); }
+    };
+
+    void hold(size_t bytes) {
+        backlog_ += bytes;
+        server_->streamBytes += bytes;
+    }
+    void release(size_t bytes) {
+        backlog_ -= bytes;
+        server_->streamBytes -= bytes;
+    }
+
+    void pushRaw(std::string bytes) {
+        hold(bytes.size());
+        pending_.push_back(Piece{std::move(bytes), nullptr});
+    }
+
+    // The buffers of `pieces`, less the first `skip` bytes (already sent).
+    void gather(const std::vector<Piece>& pieces, size_t skip) {
+        buffers_.clear();
+        auto add = [&](const char* data, size_t size) {
+            if (skip >= size) {
+                skip -= size;
+                return;
+            }
+            buffers_.emplace_back(data + skip, size - skip);
+            skip = 0;
+        };
+        for (const auto& piece : pieces) {
+            if (!piece.own.empty()) add(piece.own.data(), piece.own.size());
+            if (piece.shared) add(piece.shared->data(), piece.shared->size());
+        }
+    }
+
+    // One write of a chunk without waiting: the bytes the socket took (none
+    // when it is full; a reader gone closes the stream).
+    size_t writeNow(const std::string& chunk) {
+        beast::error_code ec;
+        size_t sent = socket_.write_some(asio::buffer(chunk), ec);
+        if (ec && ec != asio::error::would_block && ec != asio::error::try_again) close();
+        return ec ? 0 : sent;
+    }
+
     // Everything owed goes in one gathered write.
     void flush() {
         if (writing_ || pending_.empty() || closed_) return;
         writing_ = true;
         writeStarted_ = std::chrono::steady_clock::now();
         inFlight_.swap(pending_);
-        buffers_.clear();
-        for (const auto& piece : inFlight_) {
-            if (!piece.own.empty()) buffers_.emplace_back(piece.own.data(), piece.own.size());
-            if (piece.shared) {
-                buffers_.emplace_back(piece.shared->data(), piece.shared->size());
-                buffers_.emplace_back(chunkEnd.data(), chunkEnd.size());
-            }
-        }
-        asio::async_write(stream_, buffers_, [self = shared_from_this()](beast::error_code ec, size_t written) {
+        gather(inFlight_, skip_);
+        skip_ = 0;
+        asio::async_write(socket_, buffers_, [self = shared_from_this()](beast::error_code ec, size_t written) {
             self->writing_ = false;
             self->release(written);
             self->inFlight_.clear();
@@ -240,20 +346,19 @@ private:
                 self->close();
                 return;
             }
-            self->enqueue(std::make_shared<const std::string>(db::eventText("keep-alive", "null")));
+            self->enqueue(chunk(db::eventText("keep-alive", "null")));
             self->armKeepAlive();
         });
     }
 
     void readUntilClosed() {
-        stream_.socket().async_read_some(asio::buffer(readBuffer_),
-                                         [self = shared_from_this()](beast::error_code ec, size_t) {
-                                             if (ec) {
-                                                 self->close();
-                                                 return;
-                                             }
-                                             self->readUntilClosed();
-                                         });
+        socket_.async_read_some(asio::buffer(readBuffer_), [self = shared_from_this()](beast::error_code ec, size_t) {
+            if (ec) {
+                self->close();
+                return;
+            }
+            self->readUntilClosed();
+        });
     }
 
     void close() {
@@ -262,25 +367,28 @@ private:
         // What is still owed is dropped with the connection (a write under
         // way gives back only what it sent).
         size_t owed = 0;
-        for (const auto& piece : pending_) {
-            owed += piece.own.size() + (piece.shared ? piece.shared->size() + chunkEnd.size() : 0);
-        }
+        for (const auto& piece : pending_) owed += piece.size();
+        if (!pending_.empty()) owed -= skip_;
         pending_.clear();
         release(owed);
         server_->store.unwatch(id_);
         id_ = 0;
         keepAlive_.cancel();
         beast::error_code ec;
-        stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
-        stream_.socket().close(ec);
+        socket_.shutdown(tcp::socket::shutdown_both, ec);
+        socket_.close(ec);
     }
 
-    beast::tcp_stream stream_;
+    tcp::socket socket_;
+    size_t loop_;
     HttpServer::Impl* server_;
+    uint64_t name_ = server_->nextStream++;
     Path path_;
     uint64_t id_ = 0;
     asio::steady_timer keepAlive_;
     std::vector<Piece> pending_, inFlight_;
+    // Bytes of the first pending piece that a write at once already sent.
+    size_t skip_ = 0;
     std::vector<asio::const_buffer> buffers_;
     size_t backlog_ = 0;
     bool writing_ = false;
@@ -292,25 +400,64 @@ private:
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
-    HttpSession(tcp::socket socket, HttpServer::Impl* server) : stream_(std::move(socket)), server_(server) {}
+    HttpSession(tcp::socket socket, size_t loop, HttpServer::Impl* server)
+        : socket_(std::move(socket)), loop_(loop), server_(server), timer_(socket_.get_executor()) {
+        // A request of the usual size (a room is about 1.5 KB) comes in one read.
+        buffer_.reserve(16u << 10);
+    }
 
     void start() {
-        asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read(); });
+        asio::dispatch(socket_.get_executor(), [self = shared_from_this()] { self->read(); });
     }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
+    // Each read and write must end within its time. The timer is not set
+    // again for every request (that was four timer system calls each): it
+    // wakes at the deadline it was set for, and only then looks at the
+    // deadline of the step under way, closing the connection if it passed.
+    void expireAfter(Clock::duration limit) {
+        deadline_ = Clock::now() + limit;
+        // A shorter time (the linger after a refusal) sets the timer sooner.
+        if (!timing_ || deadline_ < wakesAt_) wakeAt(deadline_);
+    }
+    void noDeadline() { deadline_ = Clock::time_point::max(); }
+    void wakeAt(Clock::time_point at) {
+        timing_ = true;
+        wakesAt_ = at;
+        // Setting the timer again ends the wait before it: that one is ignored.
+        uint64_t turn = ++timerTurn_;
+        timer_.expires_at(at);
+        timer_.async_wait([weak = weak_from_this(), turn](beast::error_code ec) {
+            auto self = weak.lock();
+            if (!self || turn != self->timerTurn_) return;
+            self->timing_ = false;
+            if (ec || self->deadline_ == Clock::time_point::max()) return;
+            if (Clock::now() < self->deadline_) {
+                self->wakeAt(self->deadline_);
+                return;
+            }
+            // The step under way ends with operation_aborted.
+            beast::error_code ignored;
+            self->socket_.close(ignored);
+        });
+    }
+
     void read() {
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(server_->config.headerLimit));
         parser_->body_limit(server_->config.bodyLimit);
-        stream_.expires_after(idleTimeout);
-        http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
+        expireAfter(server_->config.idleTimeout);
+        http::async_read(socket_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
+            self->noDeadline();
             self->onRead(ec);
         });
     }
 
     void onRead(beast::error_code ec) {
-        if (ec == http::error::end_of_stream || ec == asio::error::operation_aborted || ec == beast::error::timeout) {
+        if (ec == http::error::end_of_stream || ec == asio::error::operation_aborted ||
+            ec == asio::error::bad_descriptor) {
             closeQuietly();
             return;
         }
@@ -340,15 +487,15 @@ private:
         res->keep_alive(false);
         res->body() = errorBody(message);
         res->prepare_payload();
-        stream_.expires_after(idleTimeout);
-        http::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code ec, size_t) {
+        expireAfter(server_->config.idleTimeout);
+        http::async_write(socket_, *res, [self = shared_from_this(), res](beast::error_code ec, size_t) {
             if (ec) {
                 self->closeQuietly();
                 return;
             }
             beast::error_code ignored;
-            self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-            self->stream_.expires_after(lingerTime);
+            self->socket_.shutdown(tcp::socket::shutdown_send, ignored);
+            self->expireAfter(lingerTime);
             self->drain();
         });
     }
@@ -357,9 +504,10 @@ private:
     // reset; what it still sends is read and dropped for a moment, so that the
     // answer reaches it.
     void drain() {
-        stream_.async_read_some(asio::buffer(discard_), [self = shared_from_this()](beast::error_code ec, size_t) {
+        socket_.async_read_some(asio::buffer(discard_), [self = shared_from_this()](beast::error_code ec, size_t) {
             if (ec) {
-                self->stream_.close();
+                beast::error_code ignored;
+                self->socket_.close(ignored);
                 return;
             }
             self->drain();
@@ -415,19 +563,19 @@ private:
             Store::ReadGuard allowed = [&rules, &path, &uid](const db::Node* root) { return rules.canRead(path, uid, root); };
             auto accept = req[http::field::accept];
             if (accept.find("text/event-stream") != beast::string_view::npos) {
-                std::make_shared<StreamSession>(std::move(stream_), server_, path)->start(allowed);
+                openStream(path, uid);
                 return;
             }
             bool versioned = beast::iequals(req["X-Firebase-ETag"], "true");
             auto status = target.silent ? http::status::no_content : http::status::ok;
-            auto executor = stream_.get_executor();
+            auto executor = socket_.get_executor();
             bool allowedToRead = server_->store.read(
                 path, versioned, allowed,
                 [self = shared_from_this(), executor, version = req.version(), keepAlive = req.keep_alive(), status,
                  versioned](Store::Value value) {
                     Response res = answer(version, keepAlive, status, std::move(value.text));
                     if (versioned) res.set(http::field::etag, value.version);
-                    asio::post(executor, [self, res = std::move(res)]() mutable { self->send(std::move(res)); });
+                    asio::dispatch(executor, [self, res = std::move(res)]() mutable { self->send(std::move(res)); });
                 });
             if (!allowedToRead) deny(req, "GET", path);
             return;
@@ -487,7 +635,7 @@ private:
         }
         auto failed = std::make_shared<Response>(answer(req, http::status::internal_server_error,
                                                         errorBody("The write could not be saved")));
-        auto executor = stream_.get_executor();
+        auto executor = socket_.get_executor();
         auto version = req.version();
         bool keepAlive = req.keep_alive();
         std::string methodName(req.method_string());
@@ -495,8 +643,10 @@ private:
             write,
             [self = shared_from_this(), executor, res, failed, version, keepAlive, refusedAt,
              methodName](Store::Outcome outcome) {
-                asio::post(executor, [self, res, failed, version, keepAlive, refusedAt, methodName,
-                                      outcome = std::move(outcome)]() mutable {
+                // On the connection's own thread (a lone write flushed there)
+                // the answer goes at once; from the journal thread it is handed over.
+                asio::dispatch(executor, [self, res, failed, version, keepAlive, refusedAt, methodName,
+                                          outcome = std::move(outcome)]() mutable {
                     using Kind = Store::Outcome::Kind;
                     if (outcome.kind == Kind::Denied) {
                         Log::info("sahm-db: " + methodName + " " + (*refusedAt ? (*refusedAt)->str() : "?") + " denied");
@@ -514,6 +664,47 @@ private:
                 });
             },
             ifMatch, allowed);
+    }
+
+    // Streams are what a notice costs: each goes to the thread that serves
+    // the fewest, whatever thread read its request (a client's connections
+    // come in turn, so its streams could otherwise all land on one).
+    void openStream(const Path& path, const std::optional<std::string>& uid) {
+        auto start = [server = server_, path, uid](tcp::socket socket, size_t loop) {
+            Store::ReadGuard allowed = [rules = &server->rules, &path, &uid](const db::Node* root) {
+                return rules->canRead(path, uid, root);
+            };
+            std::make_shared<StreamSession>(std::move(socket), loop, server, path)->start(allowed);
+        };
+        size_t to = server_->quietestLoop(loop_);
+        beast::error_code ec;
+        auto protocol = socket_.local_endpoint(ec).protocol();
+        if (to == loop_ || ec) return start(std::move(socket_), loop_);
+        // Closed with the task if the server stops before the thread takes it.
+        struct Descriptor {
+            int fd = -1;
+            ~Descriptor() {
+                if (fd >= 0) ::close(fd);
+            }
+        };
+        auto held = std::make_shared<Descriptor>();
+        held->fd = socket_.release(ec);
+        if (ec) return start(std::move(socket_), loop_);
+        // Counted there from now, so that streams opened meanwhile spread too.
+        ++server_->mailboxes[to]->streams;
+        asio::post(server_->loop(to), [server = server_, to, held, protocol, start] {
+            --server->mailboxes[to]->streams;
+            int fd = std::exchange(held->fd, -1);
+            tcp::socket socket(server->loop(to));
+            beast::error_code failed;
+            socket.assign(protocol, fd, failed);
+            if (failed) {
+                Log::warning("sahm-db: a stream could not move to another thread: " + failed.message());
+                ::close(fd);
+                return;
+            }
+            start(std::move(socket), to);
+        });
     }
 
     void deny(const Request& req, const std::string& method, const Path& path) {
@@ -585,8 +776,9 @@ private:
 
     void send(Response res) {
         auto shared = std::make_shared<Response>(std::move(res));
-        stream_.expires_after(idleTimeout);
-        http::async_write(stream_, *shared, [self = shared_from_this(), shared](beast::error_code ec, size_t) {
+        expireAfter(server_->config.idleTimeout);
+        http::async_write(socket_, *shared, [self = shared_from_this(), shared](beast::error_code ec, size_t) {
+            self->noDeadline();
             if (ec || shared->need_eof()) {
                 self->closeQuietly();
                 return;
@@ -597,26 +789,59 @@ private:
 
     void closeQuietly() {
         beast::error_code ec;
-        stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
-        stream_.close();
+        socket_.shutdown(tcp::socket::shutdown_send, ec);
+        socket_.close(ec);
+        timer_.cancel();
     }
 
-    beast::tcp_stream stream_;
+    tcp::socket socket_;
+    size_t loop_;
     beast::flat_buffer buffer_;
     std::array<char, 16384> discard_{};
     HttpServer::Impl* server_;
+    asio::steady_timer timer_;
+    Clock::time_point deadline_ = Clock::time_point::max();
+    Clock::time_point wakesAt_;
+    uint64_t timerTurn_ = 0;
+    bool timing_ = false;
     std::optional<http::request_parser<http::string_body>> parser_;
 };
 
 }  // namespace
 
+void HttpServer::Impl::notify(size_t at, uint64_t to, const std::shared_ptr<const std::string>& event) {
+    Mailbox& box = *mailboxes[at];
+    {
+        std::lock_guard lock(box.mutex);
+        auto& events = box.waiting.events;
+        if (events.empty() || events.back() != event) events.push_back(event);
+        box.waiting.notices.push_back(Notice{to, events.size() - 1});
+        if (box.posted) return;
+        box.posted = true;
+    }
+    asio::post(*box.loop, [&box] {
+        {
+            std::lock_guard lock(box.mutex);
+            std::swap(box.delivering, box.waiting);
+            box.posted = false;
+        }
+        for (auto& event : box.delivering.events) event = chunk(*event);
+        for (const auto& notice : box.delivering.notices) {
+            auto found = box.live.find(notice.to);
+            if (found != box.live.end()) found->second->enqueue(box.delivering.events[notice.event]);
+        }
+        box.delivering.clear();
+    });
+}
+
 void HttpServer::Impl::accept() {
-    acceptor.async_accept(asio::make_strand(pick()), [this](beast::error_code ec, tcp::socket socket) {
+    size_t at = pick();
+    acceptor.async_accept(loop(at), [this, at](beast::error_code ec, tcp::socket socket) {
         if (stopping) return;
         if (!ec) {
             beast::error_code ignored;
             socket.set_option(tcp::no_delay(true), ignored);
-            std::make_shared<HttpSession>(std::move(socket), this)->start();
+            std::make_shared<HttpSession>(std::move(socket), at, this)->start();
         } else if (ec == asio::error::no_descriptors) {
             Log::error("sahm-db: out of file descriptors; a connection waits");
         }

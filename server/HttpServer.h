@@ -19,6 +19,8 @@ struct HttpConfig {
     unsigned short port = 8470;
     int threads = 2;
     std::chrono::seconds keepAlive{30};
+    // A request must be read, and an answer written, within this time.
+    std::chrono::seconds idleTimeout{60};
     size_t bodyLimit = 16u << 20;
     size_t headerLimit = 8u << 10;
     // A stream whose reader falls this far behind is closed; it resyncs when it reconnects.

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace sahm::server {
@@ -160,8 +161,22 @@ bool Journal::writeDurably(const std::string& text) {
     const char* p = text.data();
     size_t left = text.size();
     uint64_t at = bytes_;
+    // A write made durable by itself (RWF_DSYNC) is one system call instead
+    // of a write and an fdatasync; a kernel or file system without it gets both.
+    bool synced = true;
     while (left > 0) {
-        ssize_t n = ::pwrite(fd_, p, left, static_cast<off_t>(at));
+        ssize_t n;
+        if (dsync_) {
+            iovec piece{const_cast<char*>(p), left};
+            n = ::pwritev2(fd_, &piece, 1, static_cast<off_t>(at), RWF_DSYNC);
+            if (n < 0 && (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL)) {
+                dsync_ = false;
+                continue;
+            }
+        } else {
+            n = ::pwrite(fd_, p, left, static_cast<off_t>(at));
+            synced = false;
+        }
         if (n < 0) {
             if (errno == EINTR) continue;
             return failed("write");
@@ -170,7 +185,7 @@ bool Journal::writeDurably(const std::string& text) {
         at += static_cast<uint64_t>(n);
         left -= static_cast<size_t>(n);
     }
-    if (::fdatasync(fd_) != 0) return failed("flush");
+    if (!synced && ::fdatasync(fd_) != 0) return failed("flush");
     bytes_ += text.size();
     allocated_ = std::max(allocated_, bytes_);
     return true;
@@ -184,6 +199,11 @@ void Journal::flushBatch(std::unique_lock<std::mutex>& lock) {
     if (flushed_) flushed_(batch.lines, durable);
     lock.lock();
     flushing_ = false;
+    // Writes queued during this flush mean writers overlap: until a flush
+    // ends with none waiting, the journal thread takes every flush, so that
+    // no thread serving connections sits in one while its other connections'
+    // writes could be joining the next.
+    overlapping_ = pending_.lines > 0;
     if (durable && grown_ && bytes_ > compactAfter_) compactWanted_ = true;
     // What queued meanwhile, or a snapshot, is the journal thread's.
     if (pending_.lines || compactWanted_) wake_.notify_one();
@@ -192,6 +212,10 @@ void Journal::flushBatch(std::unique_lock<std::mutex>& lock) {
 bool Journal::flushHere() {
     std::unique_lock lock(mutex_);
     if (flushing_ || pending_.lines == 0 || stopping_) return false;
+    if (overlapping_) {
+        wake_.notify_one();
+        return false;
+    }
     flushing_ = true;
     flushBatch(lock);
     return true;

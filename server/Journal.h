@@ -32,8 +32,8 @@ public:
     // Queues one line (without its newline), in the order writes were applied.
     void append(std::string line);
     // Flushes what is queued on the calling thread when no flush is under way
-    // (a lone write is then answered without waking the journal thread);
-    // false when another flush has it. Never call it holding a lock that
+    // and writes do not overlap (a lone write is then answered without waking
+    // the journal thread); false when the journal thread or another flush has it. Never call it holding a lock that
     // `flushed` takes.
     bool flushHere();
 
@@ -64,6 +64,7 @@ private:
     int fd_ = -1;
     uint64_t bytes_ = 0;      // lines written; zeros follow up to allocated_
     uint64_t allocated_ = 0;
+    bool dsync_ = true;  // writes may carry RWF_DSYNC
     static constexpr uint64_t chunk = 1u << 20;
 
     std::mutex mutex_;
@@ -71,6 +72,7 @@ private:
     Cut pending_;
     bool stopping_ = false;
     bool flushing_ = false;       // one flush at a time keeps the groups in order
+    bool overlapping_ = false;    // the last flush ended with writes waiting
     bool compactWanted_ = false;  // snapshots are made on the journal thread only
     std::thread thread_;
     Flushed flushed_;

@@ -38,6 +38,8 @@ const char* serverUsage() {
            "  --seed-path PATH=FILE  at first start, a JSON value to put at PATH (repeatable)\n"
            "  --threads N          threads serving requests (default: a quarter of the cores, 2 to 4)\n"
            "  --keep-alive SECONDS interval of keep-alive events on streams (default 30)\n"
+           "  --idle-timeout SECONDS  time to read a request or write an answer before the\n"
+           "                       connection is closed (default 60)\n"
            "  --token-lifetime SECONDS  lifetime of sign-in tokens (default 3600)\n"
            "  --snapshot-after MB  journal size folded into a new snapshot (default 16)\n"
            "  --stream-memory MB   memory all event streams together may hold for readers\n"
@@ -99,6 +101,10 @@ std::optional<ServerOptions> parseServerOptions(int argc, char** argv, std::stri
             options.seedPaths.emplace_back(text.substr(0, equals), text.substr(equals + 1));
         } else if (arg == "--threads") {
             if (!value(text) || !readNumber(text, 1, 64, options.threads)) return fail("--threads needs a number from 1 to 64");
+        } else if (arg == "--idle-timeout") {
+            if (!value(text) || !readNumber(text, 1, 3600, options.idleTimeoutSeconds)) {
+                return fail("--idle-timeout needs seconds from 1 to 3600");
+            }
         } else if (arg == "--keep-alive") {
             if (!value(text) || !readNumber(text, 1, 3600, options.keepAliveSeconds)) {
                 return fail("--keep-alive needs seconds from 1 to 3600");

@@ -17,6 +17,7 @@ struct ServerOptions {
     std::vector<std::pair<std::string, std::string>> seedPaths;  // PATH, FILE
     int threads = 0;  // 0: fit to the cores (see defaultThreads)
     int keepAliveSeconds = 30;
+    int idleTimeoutSeconds = 60;  // a request read or an answer written must end within it
     int tokenLifetimeSeconds = 3600;
     int snapshotAfterMb = 16;   // journal size that is folded into a snapshot
     int streamMemoryMb = 256;   // what all event streams together may hold for slow readers

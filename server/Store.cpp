@@ -279,13 +279,12 @@ Store::Undo Store::apply(Prepared prepared, Events* events) {
     }
     // The events read the old values out of the change; the undo takes them after.
     if (events) {
-        for (const auto& [keys, group] : streams_) {
+        for (auto& [keys, group] : streams_) {
             auto event = db::streamEvent(change, tree_, group.path);
             if (!event) continue;
             auto text = std::make_shared<const std::string>(db::eventText(event->type, db::dump(event->data)));
-            std::vector<Sink> sinks;
-            for (const auto& stream : group.streams) sinks.push_back(stream.sink);
-            events->emplace_back(std::move(sinks), std::move(text));
+            if (!group.shared) group.shared = std::make_shared<const std::vector<Stream>>(group.streams);
+            events->emplace_back(group.shared, std::move(text));
         }
     }
     if (!reshaped) {
@@ -379,8 +378,8 @@ void Store::flushed(size_t lines, bool durable) {
     }
     for (auto& entry : finished) {
         if (durable) {
-            for (const auto& [sinks, text] : entry.events) {
-                for (const auto& sink : sinks) sink(text);
+            for (const auto& [streams, text] : entry.events) {
+                for (const auto& stream : *streams) stream.sink(text);
             }
         }
         if (entry.done) entry.done(Outcome{durable ? Outcome::Kind::Saved : Outcome::Kind::Failed, {}});
@@ -394,6 +393,7 @@ bool Store::watch(const Path& path, Sink sink, uint64_t& id, const ReadGuard& al
     auto& group = streams_[path.keys()];
     group.path = path;
     group.streams.push_back(Stream{id, sink});
+    group.shared.reset();
     streamPaths_[id] = path.keys();
     auto first = [sink](Value value) {
         // The node's text as it is: no second pass through a JSON value.
@@ -411,6 +411,7 @@ void Store::unwatch(uint64_t id) {
     auto group = streams_.find(it->second);
     if (group != streams_.end()) {
         std::erase_if(group->second.streams, [id](const Stream& s) { return s.id == id; });
+        group->second.shared.reset();
         if (group->second.streams.empty()) streams_.erase(group);
     }
     streamPaths_.erase(it);

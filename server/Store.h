@@ -96,7 +96,15 @@ private:
     static Prepared prepare(const db::Write& write);
     static db::RuleData ruleData(const db::Tree& tree, const Prepared& prepared);
 
-    using Events = std::vector<std::pair<std::vector<Sink>, std::shared_ptr<const std::string>>>;
+    struct Stream {
+        uint64_t id;
+        Sink sink;
+    };
+    // The streams of one node as they were when a change was made, shared by
+    // the events of every change until a stream comes or goes: a change seen
+    // by a thousand streams copies none of their sinks.
+    using Streams = std::shared_ptr<const std::vector<Stream>>;
+    using Events = std::vector<std::pair<Streams, std::shared_ptr<const std::string>>>;
     // What puts the tree back as it was before one write.
     struct Undo {
         std::vector<std::pair<db::Path, std::unique_ptr<db::Node>>> restore;
@@ -143,13 +151,10 @@ private:
     mutable std::mutex waitersMutex_;
     mutable std::deque<Waiter> waiters_;
 
-    struct Stream {
-        uint64_t id;
-        Sink sink;
-    };
     struct Group {
         db::Path path;
         std::vector<Stream> streams;
+        Streams shared;  // made at the first change after the streams changed
     };
     // Streams of one node share the event text of each change.
     std::map<std::vector<std::string>, Group> streams_;

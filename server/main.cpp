@@ -160,6 +160,7 @@ int main(int argc, char** argv) {
     config.port = static_cast<unsigned short>(options->port);
     config.threads = options->threads > 0 ? options->threads : server::defaultThreads();
     config.keepAlive = std::chrono::seconds(options->keepAliveSeconds);
+    config.idleTimeout = std::chrono::seconds(options->idleTimeoutSeconds);
     config.tokenLifetime = std::chrono::seconds(options->tokenLifetimeSeconds);
     config.streamMemoryLimit = static_cast<size_t>(options->streamMemoryMb) << 20;
     server::HttpServer http(*store, std::move(*rules), std::move(authority), profiles.get(), config);

@@ -3,15 +3,15 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
 namespace sahm::db {
 
-// The children of a parent: nodes in key order, and the keys packed end to
-// end in one buffer (ends[i] is where key i stops).
 namespace {
 
 // Lists up to this long whose keys are exactly their positions keep no keys:
@@ -36,60 +36,67 @@ const IndexKeys& indexKeys() {
     return keys;
 }
 
-std::string_view packedKey(const std::string& keys, const std::vector<uint32_t>& ends, size_t i) {
+std::string_view packedKey(const char* keys, const uint32_t* ends, size_t i) {
     uint32_t begin = i ? ends[i - 1] : 0;
-    return std::string_view(keys.data() + begin, ends[i] - begin);
+    return std::string_view(keys + begin, ends[i] - begin);
 }
 
 }  // namespace
 
+// The children of a parent: nodes in key order, and the keys packed end to
+// end (ends[i] is where key i stops). As loaded, the nodes, the keys and the
+// bytes of the long strings share one allocation with this header; nothing
+// in it changes once filled, so the strings that point into it stay valid
+// while their nodes stay here. The first change to the keys copies them out,
+// the first insertion gives the nodes an array of their own.
 struct Node::Children {
-    std::vector<Node> nodes;
-    std::vector<uint32_t> ends;
-    std::string keys;
-    // The bytes of the strings among `nodes` as loaded; never changed once
-    // filled, so the nodes that point into it stay valid while they stay here.
-    std::unique_ptr<char[]> strings;
-    // The keys are "0", "1", ... in order and `keys`, `ends` are empty.
-    bool dense = false;
+    Node* nodes = nullptr;
+    uint32_t count = 0;
+    // Room at `nodes` when they have an array of their own; 0 while they
+    // lie in the loaded block (or there are none).
+    uint32_t capacity = 0;
+    // The shared table for a list without holes, the loaded block, or `owned`.
+    const char* keyText = nullptr;
+    const uint32_t* keyEnds = nullptr;
+    struct Keys {
+        std::string text;
+        std::vector<uint32_t> ends;
+    };
+    std::unique_ptr<Keys> owned;
 
-    std::string_view key(size_t i) const {
-        if (dense) return packedKey(indexKeys().text, indexKeys().ends, i);
-        return packedKey(keys, ends, i);
+    // A header alone, or with `extra` bytes after it (see `tail`).
+    static Children* make(size_t extra = 0) { return new (::operator new(sizeof(Children) + extra)) Children; }
+    static void destroy(Children* c) {
+        c->~Children();
+        ::operator delete(c);
+    }
+    char* tail() { return reinterpret_cast<char*>(this + 1); }
+
+    ~Children() {
+        for (uint32_t i = 0; i < count; ++i) nodes[i].~Node();
+        if (capacity) ::operator delete(nodes);
     }
 
-    // Writes the keys of a dense list out, before anything changes them.
-    void materialize() {
-        if (!dense) return;
-        const IndexKeys& table = indexKeys();
-        size_t count = nodes.size();
-        keys.assign(table.text.data(), count ? table.ends[count - 1] : 0);
-        ends.assign(table.ends.begin(), table.ends.begin() + static_cast<std::ptrdiff_t>(count));
-        dense = false;
+    std::string_view key(size_t i) const { return packedKey(keyText, keyEnds, i); }
+
+    void ownKeys() {
+        if (!owned) {
+            owned = std::make_unique<Keys>();
+            owned->text.assign(keyText, count ? keyEnds[count - 1] : 0);
+            owned->ends.assign(keyEnds, keyEnds + count);
+        }
+    }
+    void pointAtOwnKeys() {
+        keyText = owned->text.data();
+        keyEnds = owned->ends.data();
     }
 
-    void insert(size_t at, std::string_view key, Node node) {
-        materialize();
-        uint32_t begin = at ? ends[at - 1] : 0;
-        auto length = static_cast<uint32_t>(key.size());
-        keys.insert(begin, key.data(), key.size());
-        ends.insert(ends.begin() + static_cast<std::ptrdiff_t>(at), begin + length);
-        for (size_t i = at + 1; i < ends.size(); ++i) ends[i] += length;
-        nodes.insert(nodes.begin() + static_cast<std::ptrdiff_t>(at), std::move(node));
-    }
-
-    Node erase(size_t at) {
-        materialize();
-        uint32_t begin = at ? ends[at - 1] : 0;
-        uint32_t length = ends[at] - begin;
-        keys.erase(begin, length);
-        ends.erase(ends.begin() + static_cast<std::ptrdiff_t>(at));
-        for (size_t i = at; i < ends.size(); ++i) ends[i] -= length;
-        Node out = std::move(nodes[at]);
-        nodes.erase(nodes.begin() + static_cast<std::ptrdiff_t>(at));
-        return out;
-    }
+    void reserveOne();
+    void insert(size_t at, std::string_view key, Node node);
+    Node erase(size_t at);
 };
+
+static_assert(sizeof(Node::Children) % alignof(Node) == 0, "nodes follow the header");
 
 Node::Node(Node&& other) noexcept
     : kind_(other.kind_), borrowed_(other.borrowed_), size_(other.size_), value_(other.value_) {
@@ -124,47 +131,78 @@ void Node::own() {
 
 void Node::release() {
     if (kind_ == Kind::String && size_ > sizeof value_.local && !borrowed_) delete[] value_.heap;
-    if (kind_ == Kind::Parent) delete value_.children;
+    if (kind_ == Kind::Parent) Children::destroy(value_.children);
     kind_ = Kind::Empty;
     borrowed_ = false;
     size_ = 0;
 }
 
-// What the loader may do that nobody else should: point a string into its
-// siblings' shared block.
+// What the loader may do that nobody else should: gather a node's fields
+// before the node has its place, and point a string into its siblings' block.
 struct NodeBuilder {
-    // What was there goes first; the loader builds into empty nodes, where
-    // this costs one test and no call.
-    static void clear(Node& node) {
-        if (node.kind_ >= Node::Kind::String) node.release();
+    // A node's fields, moved about bit for bit: a string among them may still
+    // point into the parser's buffer, and a parent owns its children.
+    struct Bits {
+        Node::Kind kind;
+        bool borrowed;
+        uint32_t size;
+        uint64_t word;
+    };
+
+    static Bits take(Node&& node) {
+        Bits bits{node.kind_, node.borrowed_, node.size_, 0};
+        std::memcpy(&bits.word, &node.value_, sizeof bits.word);
+        node.kind_ = Node::Kind::Empty;
+        node.borrowed_ = false;
+        node.size_ = 0;
+        return bits;
     }
+
+    // `to` must be empty; it owns what the bits own from now on.
+    static void place(Node& to, const Bits& bits) {
+        to.kind_ = bits.kind;
+        to.borrowed_ = bits.borrowed;
+        to.size_ = bits.size;
+        std::memcpy(&to.value_, &bits.word, sizeof bits.word);
+    }
+
+    static Bits parent(Node::Children* children) {
+        Bits bits{Node::Kind::Parent, false, 0, 0};
+        std::memcpy(&bits.word, &children, sizeof children);
+        return bits;
+    }
+
+    // Frees what the bits own, for a load given up half way.
+    static void drop(const Bits& bits) {
+        Node node;
+        place(node, bits);
+    }
+
+    static Bits integer(int64_t value) {
+        Bits bits{Node::Kind::Int, false, 0, 0};
+        std::memcpy(&bits.word, &value, sizeof value);
+        return bits;
+    }
+
+    static Bits boolean(bool value) { return {value ? Node::Kind::True : Node::Kind::False, false, 0, 0}; }
 
     // `bytes` must be readable for 8 bytes even when `size` is less, as in
     // the parser's padded string buffer: one fixed copy, no call.
-    static void shortString(Node& node, const char* bytes, uint32_t size) {
-        clear(node);
-        node.kind_ = Node::Kind::String;
-        node.borrowed_ = false;
-        node.size_ = size;
-        std::memcpy(node.value_.local, bytes, sizeof node.value_.local);
+    static Bits shortString(const char* bytes, uint32_t size) {
+        Bits bits{Node::Kind::String, false, size, 0};
+        std::memcpy(&bits.word, bytes, sizeof bits.word);
+        return bits;
     }
 
-    static void integer(Node& node, int64_t value) {
-        clear(node);
-        node.kind_ = Node::Kind::Int;
-        node.borrowed_ = false;
-        node.value_.i = value;
+    static Bits borrow(const char* bytes, uint32_t size) {
+        Bits bits{Node::Kind::String, true, size, 0};
+        std::memcpy(&bits.word, &bytes, sizeof bytes);
+        return bits;
     }
 
-    static void boolean(Node& node, bool value) {
-        clear(node);
-        node.kind_ = value ? Node::Kind::True : Node::Kind::False;
-        node.borrowed_ = false;
-    }
-
-    // Moves a node without giving a borrowed string bytes of its own.
+    // Moves a node without giving a borrowed string bytes of its own; `to`
+    // must be empty.
     static void relocate(Node& to, Node& from) {
-        clear(to);
         to.kind_ = from.kind_;
         to.borrowed_ = from.borrowed_;
         to.size_ = from.size_;
@@ -174,23 +212,81 @@ struct NodeBuilder {
         from.size_ = 0;
     }
 
-    static void borrow(Node& node, const char* bytes, uint32_t size) {
-        clear(node);
-        node.kind_ = Node::Kind::String;
-        node.borrowed_ = true;
-        node.size_ = size;
-        node.value_.heap = const_cast<char*>(bytes);
+    // A short string's bytes, or a longer one borrowed, chosen without a branch.
+    static Bits anyString(const char* bytes, uint32_t size) {
+        uint64_t local, pointer;
+        std::memcpy(&local, bytes, sizeof local);
+        std::memcpy(&pointer, &bytes, sizeof pointer);
+        bool borrowed = size > sizeof local;
+        return {Node::Kind::String, borrowed, size, borrowed ? pointer : local};
     }
 
-    // A borrowed string's bytes copied to `to`, which it borrows from then on;
-    // `to` moves past them. Other nodes are left as they are.
-    static void rebase(Node& node, char*& to) {
-        if (!node.borrowed_) return;
-        std::memcpy(to, node.value_.heap, node.size_);
-        node.value_.heap = to;
-        to += node.size_;
+    // Strings are copied 16 bytes at a time, up to 15 bytes past their end:
+    // the parser's buffer is padded for that, and a block of strings ends
+    // with this much room.
+    static constexpr size_t copySlack = 16;
+
+    // Builds a node in the raw memory at `to` from `bits` in one store; a
+    // borrowed string gets its bytes copied to `block`, which it borrows from
+    // then on, and `block` moves past them.
+    static void settle(Node* to, Bits bits, char*& block) {
+        if (bits.borrowed) {
+            const char* from;
+            std::memcpy(&from, &bits.word, sizeof from);
+            for (uint32_t done = 0; done < bits.size; done += 16) std::memcpy(block + done, from + done, 16);
+            std::memcpy(&bits.word, &block, sizeof block);
+            block += bits.size;
+        }
+        static_assert(sizeof(Bits) == sizeof(Node));
+        static_assert(offsetof(Node, kind_) == offsetof(Bits, kind) && offsetof(Node, borrowed_) == offsetof(Bits, borrowed) &&
+                      offsetof(Node, size_) == offsetof(Bits, size) && offsetof(Node, value_) == offsetof(Bits, word));
+        std::memcpy(static_cast<void*>(new (to) Node), &bits, sizeof bits);
     }
 };
+
+void Node::Children::reserveOne() {
+    if (count < capacity) return;
+    uint32_t more = std::max<uint32_t>(4, count * 2);
+    auto* bigger = static_cast<Node*>(::operator new(more * sizeof(Node)));
+    // Bit for bit: a borrowed string still points into this parent's block.
+    for (uint32_t i = 0; i < count; ++i) NodeBuilder::relocate(*new (bigger + i) Node, nodes[i]);
+    if (capacity) ::operator delete(nodes);
+    nodes = bigger;
+    capacity = more;
+}
+
+void Node::Children::insert(size_t at, std::string_view key, Node node) {
+    ownKeys();
+    std::string& text = owned->text;
+    std::vector<uint32_t>& ends = owned->ends;
+    uint32_t begin = at ? ends[at - 1] : 0;
+    auto length = static_cast<uint32_t>(key.size());
+    text.insert(begin, key.data(), key.size());
+    ends.insert(ends.begin() + static_cast<std::ptrdiff_t>(at), begin + length);
+    for (size_t i = at + 1; i < ends.size(); ++i) ends[i] += length;
+    pointAtOwnKeys();
+    reserveOne();
+    new (nodes + count) Node;
+    for (size_t i = count; i > at; --i) NodeBuilder::relocate(nodes[i], nodes[i - 1]);
+    nodes[at] = std::move(node);
+    ++count;
+}
+
+Node Node::Children::erase(size_t at) {
+    ownKeys();
+    std::string& text = owned->text;
+    std::vector<uint32_t>& ends = owned->ends;
+    uint32_t begin = at ? ends[at - 1] : 0;
+    uint32_t length = ends[at] - begin;
+    text.erase(begin, length);
+    ends.erase(ends.begin() + static_cast<std::ptrdiff_t>(at));
+    for (size_t i = at; i < ends.size(); ++i) ends[i] -= length;
+    pointAtOwnKeys();
+    Node out = std::move(nodes[at]);
+    for (size_t i = at; i + 1 < count; ++i) NodeBuilder::relocate(nodes[i], nodes[i + 1]);
+    nodes[--count].~Node();
+    return out;
+}
 
 Node Node::boolean(bool value) {
     Node n;
@@ -238,7 +334,7 @@ std::string_view Node::stringValue() const {
     return std::string_view(size_ > sizeof value_.local ? value_.heap : value_.local, size_);
 }
 
-size_t Node::childCount() const { return kind_ == Kind::Parent ? value_.children->nodes.size() : 0; }
+size_t Node::childCount() const { return kind_ == Kind::Parent ? value_.children->count : 0; }
 std::string_view Node::keyAt(size_t index) const { return value_.children->key(index); }
 const Node& Node::childAt(size_t index) const { return value_.children->nodes[index]; }
 Node& Node::childAt(size_t index) { return value_.children->nodes[index]; }
@@ -247,14 +343,14 @@ size_t Node::find(std::string_view key, bool& found) const {
     found = false;
     if (kind_ != Kind::Parent) return 0;
     const Children& c = *value_.children;
-    size_t low = 0, high = c.nodes.size();
+    size_t low = 0, high = c.count;
     KeyOrder before;
     while (low < high) {
         size_t mid = (low + high) / 2;
         if (before(c.key(mid), key)) low = mid + 1;
         else high = mid;
     }
-    found = low < c.nodes.size() && c.key(low) == key;
+    found = low < c.count && c.key(low) == key;
     return low;
 }
 
@@ -274,7 +370,7 @@ Node& Node::slot(std::string_view key) {
     if (kind_ != Kind::Parent) {
         release();
         kind_ = Kind::Parent;
-        value_.children = new Children;
+        value_.children = Children::make();
     }
     bool found;
     size_t at = find(key, found);
@@ -287,34 +383,27 @@ Node Node::take(std::string_view key) {
     size_t at = find(key, found);
     if (!found) return Node();
     Node out = value_.children->erase(at);
-    if (value_.children->nodes.empty()) release();
+    if (value_.children->count == 0) release();
     return out;
-}
-
-void Node::adopt(Children* children) {
-    release();
-    if (children->nodes.empty()) {
-        delete children;
-        return;
-    }
-    kind_ = Kind::Parent;
-    value_.children = children;
 }
 
 void Node::adopt(std::vector<std::pair<std::string, Node>>&& children) {
     release();
     if (children.empty()) return;
-    auto* c = new Children;
+    Children* c = Children::make();
+    c->owned = std::make_unique<Children::Keys>();
     size_t bytes = 0;
     for (const auto& entry : children) bytes += entry.first.size();
-    c->keys.reserve(bytes);
-    c->ends.reserve(children.size());
-    c->nodes.reserve(children.size());
+    c->owned->text.reserve(bytes);
+    c->owned->ends.reserve(children.size());
+    c->capacity = static_cast<uint32_t>(children.size());
+    c->nodes = static_cast<Node*>(::operator new(c->capacity * sizeof(Node)));
     for (auto& [key, node] : children) {
-        c->keys += key;
-        c->ends.push_back(static_cast<uint32_t>(c->keys.size()));
-        c->nodes.push_back(std::move(node));
+        c->owned->text += key;
+        c->owned->ends.push_back(static_cast<uint32_t>(c->owned->text.size()));
+        new (c->nodes + c->count++) Node(std::move(node));
     }
+    c->pointAtOwnKeys();
     kind_ = Kind::Parent;
     value_.children = c;
 }
@@ -481,182 +570,382 @@ void write(const Node& node, std::string& out) {
 
 // --- loading straight from text ------------------------------------------
 
+// KeyOrder, without reading either key as an integer when neither can be one
+// (no sign and no digit first), as with nearly every key of an object.
+inline bool keyBefore(std::string_view a, std::string_view b) {
+    auto word = [](std::string_view k) {
+        auto c = static_cast<unsigned char>(k.front());
+        return c != '-' && (c < '0' || c > '9');
+    };
+    if (word(a) && word(b)) return a < b;
+    return KeyOrder{}(a, b);
+}
+
+// isValidKey, telling the common key (printable ASCII without . $ # [ ] /)
+// in one look per byte; anything else gets the full check.
+bool validKey(std::string_view key) {
+    static constexpr auto plain = [] {
+        std::array<bool, 256> table{};
+        for (int c = 0x20; c < 0x7F; ++c) table[c] = true;
+        for (char c : std::string_view(".$#[]/")) table[static_cast<unsigned char>(c)] = false;
+        return table;
+    }();
+    if (key.empty() || key.size() > maxKeyBytes) return false;
+    for (char c : key) {
+        if (!plain[static_cast<unsigned char>(c)]) return isValidKey(key);
+    }
+    return true;
+}
+
+// Builds nodes from simdjson's parsed document in one pass over its tape, the
+// open lists and objects on a stack of its own. Each tape word has its type
+// in the top byte: '[' and '{' hold the index just past their closing word in
+// the low 32 bits, a string the offset of its 4-byte length and bytes in the
+// document's string buffer, a 64-bit number its value in the next word.
 struct Loader {
-    using Type = simdjson::dom::element_type;
+    using Bits = NodeBuilder::Bits;
+
+    // A value built but not yet placed in its parent, with where it goes
+    // there: its key, or its place in the list.
+    struct Entry {
+        Bits bits;
+        const char* key;
+        uint32_t keySize;
+        uint32_t index;
+
+        std::string_view name() const { return {key, keySize}; }
+    };
+
+    // A list or object whose children are being gathered; its own entry is
+    // the one just before its first child.
+    struct Open {
+        size_t first;
+        bool object;
+        bool holes;       // list: an entry stored nothing
+        uint32_t items;   // list: entries so far, stored or not
+        size_t pending;   // bytes of its children's long strings
+        size_t keyBytes;  // object: bytes of the keys of its children that store something
+    };
 
     std::string problem;
+    // The values of every open parent, innermost last. An object's child that
+    // stores nothing stays as an empty entry: it still overrides an earlier
+    // child of the same key.
+    std::unique_ptr<Entry[]> entries;
+    size_t used = 0;
+    size_t capacity = 0;
+    std::vector<Open> opens;
+    Open* top = nullptr;  // the innermost open parent, or none at the root
+    std::vector<uint32_t> rank;
+
+    ~Loader() {
+        for (size_t i = 0; i < used; ++i) NodeBuilder::drop(entries[i].bits);
+    }
 
     bool fail(std::string why) {
         if (problem.empty()) problem = std::move(why);
         return false;
     }
 
-    static bool container(Type type) { return type == Type::ARRAY || type == Type::OBJECT; }
+    [[gnu::noinline]] void grow() {
+        size_t more = capacity ? capacity * 2 : 1024;
+        auto bigger = std::make_unique_for_overwrite<Entry[]>(more);
+        if (used) std::memcpy(bigger.get(), entries.get(), used * sizeof(Entry));
+        entries = std::move(bigger);
+        capacity = more;
+    }
 
-    // A leaf, built in place among its siblings. A long string first points
-    // into the parser's buffer and counts in `pending`; its parent gives it a
-    // place in the siblings' block once all of them are built (see settle).
-    // With no `pending` it gets bytes of its own.
-    [[gnu::always_inline]] inline bool scalar(simdjson::dom::element element, Type type, Node& out, size_t* pending) {
-        switch (type) {
-            case Type::NULL_VALUE: return true;
-            case Type::BOOL: NodeBuilder::boolean(out, element.get_bool().value_unsafe()); return true;
-            case Type::INT64: NodeBuilder::integer(out, element.get_int64().value_unsafe()); return true;
-            case Type::UINT64: out = Node::unsignedInteger(element.get_uint64().value_unsafe()); return true;
-            case Type::DOUBLE: {
-                double d = element.get_double().value_unsafe();
-                if (!std::isfinite(d)) return fail("holds a number out of range");
-                out = Node::number(d);
-                return true;
-            }
-            case Type::STRING: {
-                std::string_view text = element.get_string().value_unsafe();
-                if (text.size() <= 8) {
-                    // simdjson keeps strings in a buffer padded well past the last one.
-                    NodeBuilder::shortString(out, text.data(), static_cast<uint32_t>(text.size()));
-                } else if (pending) {
-                    NodeBuilder::borrow(out, text.data(), static_cast<uint32_t>(text.size()));
-                    *pending += text.size();
-                } else {
-                    out = Node::string(text);
-                }
-                return true;
-            }
-            case Type::ARRAY:
-            case Type::OBJECT: break;
+    // `entry` (the last) stores nothing.
+    void nothing(Entry& entry) {
+        entry.bits = Bits{};
+        if (top && !top->object) {
+            top->holes = true;
+            --used;
         }
+    }
+
+    // `entry` (the last) stores something.
+    void stored(const Entry& entry) {
+        if (top && top->object) top->keyBytes += entry.keySize;
+    }
+
+    // The children of an object in key order, the last of repeated keys
+    // kept, those that store nothing left out: their places from `first`,
+    // or nullptr when they stand in order already.
+    const uint32_t* order(const Open& open, size_t count, size_t& kept, size_t& keyBytes) {
+        const Entry* e = entries.get() + open.first;
+        bool sorted = true;
+        kept = 0;
+        for (size_t i = 0; i < count; ++i) {
+            if (i && !keyBefore(e[i - 1].name(), e[i].name())) {
+                sorted = false;
+                break;
+            }
+            kept += e[i].bits.kind != Node::Kind::Empty;
+        }
+        if (sorted) return nullptr;
+        rank.resize(count);
+        for (uint32_t i = 0; i < count; ++i) rank[i] = i;
+        std::stable_sort(rank.begin(), rank.end(), [&](uint32_t x, uint32_t y) { return keyBefore(e[x].name(), e[y].name()); });
+        kept = 0;
+        keyBytes = 0;
+        for (size_t i = 0; i < count; ++i) {
+            uint32_t at = rank[i];
+            if (i + 1 < count && e[rank[i + 1]].name() == e[at].name()) {
+                // A later child of the same key follows and wins.
+                NodeBuilder::drop(e[at].bits);
+                continue;
+            }
+            if (e[at].bits.kind == Node::Kind::Empty) continue;
+            keyBytes += e[at].keySize;
+            rank[kept++] = at;
+        }
+        return rank.data();
+    }
+
+    // Makes the innermost open parent a node: its children, their keys
+    // (unless a list has no hole) and their long strings in one block.
+    void close() {
+        Open open = opens.back();
+        opens.pop_back();
+        top = opens.empty() ? nullptr : &opens.back();
+        const Entry* e = entries.get() + open.first;
+        size_t count = used - open.first;
+        size_t kept = count;
+        size_t keyBytes = open.keyBytes;
+        const uint32_t* ranks = open.object ? order(open, count, kept, keyBytes) : nullptr;
+        used = open.first;
+        Entry& self = entries[open.first - 1];
+        if (kept == 0) {
+            nothing(self);
+            return;
+        }
+        bool dense = !open.object && !open.holes && open.items <= denseLimit;
+        if (!dense && !open.object) {
+            // Room for the digits of every index up to the last.
+            uint64_t last = e[count - 1].index;
+            keyBytes = 0;
+            for (uint64_t width = 1, from = 0, to = 10; from <= last; ++width, from = to, to *= 10) {
+                keyBytes += (std::min(last + 1, to) - from) * width;
+            }
+        }
+        size_t endBytes = dense ? 0 : kept * sizeof(uint32_t);
+        size_t stringBytes = open.pending ? open.pending + NodeBuilder::copySlack : 0;
+        Node::Children* c = Node::Children::make(kept * sizeof(Node) + endBytes + keyBytes + stringBytes);
+        Node* nodes = reinterpret_cast<Node*>(c->tail());
+        auto* ends = reinterpret_cast<uint32_t*>(nodes + kept);
+        char* keyStart = reinterpret_cast<char*>(ends) + endBytes;
+        char* key = keyStart;
+        char* block = keyStart + keyBytes;
+        c->nodes = nodes;
+        c->count = static_cast<uint32_t>(kept);
+        if (dense) {
+            c->keyText = indexKeys().text.data();
+            c->keyEnds = indexKeys().ends.data();
+            for (size_t k = 0; k < kept; ++k) NodeBuilder::settle(nodes + k, e[k].bits, block);
+        } else if (!open.object) {
+            c->keyText = keyStart;
+            c->keyEnds = ends;
+            for (size_t k = 0; k < kept; ++k) {
+                NodeBuilder::settle(nodes + k, e[k].bits, block);
+                key = std::to_chars(key, keyStart + keyBytes, e[k].index).ptr;
+                ends[k] = static_cast<uint32_t>(key - keyStart);
+            }
+        } else {
+            c->keyText = keyStart;
+            c->keyEnds = ends;
+            for (size_t i = 0, k = 0; k < kept; ++i) {
+                const Entry& child = e[ranks ? ranks[i] : i];
+                if (child.bits.kind == Node::Kind::Empty) continue;
+                NodeBuilder::settle(nodes + k, child.bits, block);
+                std::memcpy(key, child.key, child.keySize);
+                key += child.keySize;
+                ends[k++] = static_cast<uint32_t>(key - keyStart);
+            }
+        }
+        self.bits = NodeBuilder::parent(c);
+        stored(self);
+    }
+
+    const uint64_t* tape = nullptr;
+    const uint8_t* strings = nullptr;
+
+    static char type(uint64_t word) { return static_cast<char>(word >> 56); }
+    std::string_view string(uint64_t word) const {
+        const uint8_t* at = strings + (word & 0x00FFFFFFFFFFFFFFull);
+        uint32_t size;
+        std::memcpy(&size, at, sizeof size);
+        return std::string_view(reinterpret_cast<const char*>(at + sizeof size), size);
+    }
+
+    // A list of leaves only, without holes and short enough to keep no keys
+    // (nearly every list of the catalogue), from its '[' at `start` to just
+    // before `end`: built straight into its block, the tape read twice (once
+    // to size the block) rather than its entries waiting on the stack.
+    // False, having built nothing, for any other list.
+    bool flatList(size_t start, size_t end, Bits& out) {
+        size_t count = 0;
+        size_t pending = 0;
+        for (size_t j = start + 1; j + 1 < end; ++count) {
+            uint64_t word = tape[j];
+            switch (type(word)) {
+                case '"': {
+                    size_t size = string(word).size();
+                    pending += size > 8 ? size : 0;
+                    ++j;
+                    break;
+                }
+                case 'l':
+                case 'u': j += 2; break;
+                case 'd': {
+                    double number;
+                    std::memcpy(&number, &tape[j + 1], sizeof number);
+                    if (!std::isfinite(number)) return false;
+                    j += 2;
+                    break;
+                }
+                case 't':
+                case 'f': ++j; break;
+                default: return false;  // a hole, or a list or an object inside
+            }
+        }
+        if (count > denseLimit) return false;
+        size_t stringBytes = pending ? pending + NodeBuilder::copySlack : 0;
+        Node::Children* c = Node::Children::make(count * sizeof(Node) + stringBytes);
+        Node* nodes = reinterpret_cast<Node*>(c->tail());
+        char* block = reinterpret_cast<char*>(nodes + count);
+        c->nodes = nodes;
+        c->count = static_cast<uint32_t>(count);
+        c->keyText = indexKeys().text.data();
+        c->keyEnds = indexKeys().ends.data();
+        Node* node = nodes;
+        for (size_t j = start + 1; j + 1 < end; ++node) {
+            uint64_t word = tape[j];
+            switch (type(word)) {
+                case '"': {
+                    std::string_view text = string(word);
+                    NodeBuilder::settle(node, NodeBuilder::anyString(text.data(), static_cast<uint32_t>(text.size())), block);
+                    ++j;
+                    break;
+                }
+                case 'l': {
+                    int64_t number;
+                    std::memcpy(&number, &tape[j + 1], sizeof number);
+                    NodeBuilder::settle(node, NodeBuilder::integer(number), block);
+                    j += 2;
+                    break;
+                }
+                case 'u':
+                    NodeBuilder::settle(node, NodeBuilder::take(Node::unsignedInteger(tape[j + 1])), block);
+                    j += 2;
+                    break;
+                case 'd': {
+                    double number;
+                    std::memcpy(&number, &tape[j + 1], sizeof number);
+                    NodeBuilder::settle(node, NodeBuilder::take(Node::number(number)), block);
+                    j += 2;
+                    break;
+                }
+                default:
+                    NodeBuilder::settle(node, NodeBuilder::boolean(type(word) == 't'), block);
+                    ++j;
+                    break;
+            }
+        }
+        out = NodeBuilder::parent(c);
         return true;
     }
 
-    // Copies the long strings of these children out of the parser's buffer
-    // into one block the children own.
-    static void settle(Node::Children& c, size_t pending) {
-        if (pending == 0) return;
-        c.strings = std::make_unique_for_overwrite<char[]>(pending);
-        char* to = c.strings.get();
-        for (Node& node : c.nodes) NodeBuilder::rebase(node, to);
-    }
-
-    // Puts object children in key order, keeping the last of repeated keys.
-    // Nodes are moved bit for bit, so borrowed strings stay borrowed; the
-    // order is worked out in buffers kept for the whole load, and the parent
-    // keeps its own arrays (they only shrink).
-    std::vector<uint32_t> rank;
-    std::vector<Node> sortedNodes;
-    std::string sortedKeys;
-    std::vector<uint32_t> sortedEnds;
-
-    void sortPacked(Node::Children& c) {
-        KeyOrder order;
-        size_t count = c.nodes.size();
-        bool sorted = true;
-        for (size_t i = 1; i < count && sorted; ++i) sorted = order(c.key(i - 1), c.key(i));
-        if (sorted) return;
-        rank.resize(count);
-        for (uint32_t i = 0; i < count; ++i) rank[i] = i;
-        std::stable_sort(rank.begin(), rank.end(), [&](uint32_t x, uint32_t y) { return order(c.key(x), c.key(y)); });
-        if (sortedNodes.size() < count) sortedNodes.resize(count);
-        sortedKeys.clear();
-        sortedEnds.clear();
-        size_t kept = 0;
-        for (size_t i = 0; i < count; ++i) {
-            std::string_view key = c.key(rank[i]);
-            if (i + 1 < count && c.key(rank[i + 1]) == key) continue;  // a later one of the same key follows
-            sortedKeys += key;
-            sortedEnds.push_back(static_cast<uint32_t>(sortedKeys.size()));
-            NodeBuilder::relocate(sortedNodes[kept++], c.nodes[rank[i]]);
-        }
-        for (size_t i = 0; i < kept; ++i) NodeBuilder::relocate(c.nodes[i], sortedNodes[i]);
-        c.nodes.resize(kept);
-        c.keys.assign(sortedKeys);
-        c.ends.assign(sortedEnds.begin(), sortedEnds.end());
-    }
-
-    bool build(simdjson::dom::element element, size_t depthLeft, Node& out) {
-        Type type = element.type();
-        if (!container(type)) return scalar(element, type, out, nullptr);
-        if (depthLeft == 0) return fail(nestedTooDeep);
-        // An empty list or object stores nothing (the catalogue has three a grid).
-        if (type == Type::ARRAY ? element.get_array().value_unsafe().size() == 0
-                                : element.get_object().value_unsafe().size() == 0)
-            return true;
-        auto children = std::make_unique<Node::Children>();
-        Node::Children& c = *children;
-        size_t pending = 0;
-        // Builds the next child in place (the nodes are reserved whole, so they
-        // never move meanwhile); a value that stores nothing leaves no child.
-        auto add = [&](simdjson::dom::element value) -> bool {
-            Node& child = c.nodes.emplace_back();
-            Type childType = value.type();
-            if (!(container(childType) ? build(value, depthLeft - 1, child) : scalar(value, childType, child, &pending))) {
-                return false;
+    bool load(const simdjson::dom::document& document, size_t depthLeft, Node& out) {
+        tape = document.tape.get();
+        strings = document.string_buf.get();
+        // The root value sits after the root word; the walk ends where it does.
+        size_t i = 1;
+        do {
+            uint64_t word = tape[i];
+            char kind = type(word);
+            if (kind == ']' || kind == '}') {
+                close();
+                ++i;
+                continue;
             }
-            if (child.empty()) c.nodes.pop_back();
-            return true;
-        };
-        if (type == Type::ARRAY) {
-            simdjson::dom::array items = element.get_array().value_unsafe();
-            size_t count = items.size();
-            c.nodes.reserve(count);
-            // A list without holes keeps no keys; at the first hole the keys
-            // so far are written out and the rest follow one by one, in room
-            // made for every index's digits and cut to size after.
-            bool dense = count <= denseLimit;
-            char* keyAt = nullptr;
-            char* keyEnd = nullptr;
-            auto spell = [&] {
-                size_t digits = 0;
-                for (size_t width = 1, from = 0, to = 10; from < count; ++width, from = to, to *= 10) {
-                    digits += (std::min(count, to) - from) * width;
-                }
-                c.keys.resize(digits);
-                c.ends.reserve(count);
-                keyAt = c.keys.data();
-                keyEnd = keyAt + digits;
-            };
-            if (!dense) spell();
-            size_t index = 0;
-            for (simdjson::dom::element item : items) {
-                size_t before = c.nodes.size();
-                if (!add(item)) return false;
-                bool kept = c.nodes.size() != before;
-                if (dense && !kept) {
-                    dense = false;
-                    spell();
-                    for (size_t i = 0; i < c.nodes.size(); ++i) {
-                        keyAt = std::to_chars(keyAt, keyEnd, i).ptr;
-                        c.ends.push_back(static_cast<uint32_t>(keyAt - c.keys.data()));
+            if (used == capacity) grow();
+            Entry& entry = entries[used++];
+            entry = Entry{};
+            if (top && top->object) {
+                std::string_view key = string(word);
+                if (!validKey(key)) return fail("key \"" + std::string(key) + "\" " + keyProblem(key));
+                entry.key = key.data();
+                entry.keySize = static_cast<uint32_t>(key.size());
+                word = tape[++i];
+                kind = type(word);
+            } else if (top) {
+                entry.index = top->items++;
+            }
+            switch (kind) {
+                case '[':
+                case '{':
+                    if (opens.size() >= depthLeft) return fail(nestedTooDeep);
+                    if (static_cast<uint32_t>(word) == i + 2) {
+                        // An empty list or object stores nothing (the catalogue has three a grid).
+                        nothing(entry);
+                        i += 2;
+                    } else if (kind == '[' && flatList(i, static_cast<uint32_t>(word), entry.bits)) {
+                        stored(entry);
+                        i = static_cast<uint32_t>(word);
+                    } else {
+                        opens.push_back(Open{used, kind == '{', false, 0, 0, 0});
+                        top = &opens.back();
+                        ++i;
                     }
+                    continue;
+                case '"': {
+                    std::string_view text = string(word);
+                    auto size = static_cast<uint32_t>(text.size());
+                    if (size <= 8) {
+                        entry.bits = NodeBuilder::shortString(text.data(), size);
+                    } else if (top) {
+                        entry.bits = NodeBuilder::borrow(text.data(), size);
+                        top->pending += size;
+                    } else {
+                        entry.bits = NodeBuilder::take(Node::string(text));
+                    }
+                    ++i;
+                    break;
                 }
-                if (!dense && kept) {
-                    keyAt = std::to_chars(keyAt, keyEnd, index).ptr;
-                    c.ends.push_back(static_cast<uint32_t>(keyAt - c.keys.data()));
+                case 'l': {
+                    int64_t value;
+                    std::memcpy(&value, &tape[i + 1], sizeof value);
+                    entry.bits = NodeBuilder::integer(value);
+                    i += 2;
+                    break;
                 }
-                ++index;
-            }
-            if (dense) {
-                c.dense = true;
-            } else {
-                c.keys.resize(static_cast<size_t>(keyAt - c.keys.data()));
-            }
-        } else {
-            simdjson::dom::object fields = element.get_object().value_unsafe();
-            size_t count = fields.size();
-            c.nodes.reserve(count);
-            c.ends.reserve(count);
-            for (auto field : fields) {
-                if (!isValidKey(field.key)) return fail("key \"" + std::string(field.key) + "\" " + keyProblem(field.key));
-                size_t before = c.nodes.size();
-                if (!add(field.value)) return false;
-                if (c.nodes.size() != before) {
-                    c.keys += field.key;
-                    c.ends.push_back(static_cast<uint32_t>(c.keys.size()));
+                case 'u':
+                    entry.bits = NodeBuilder::take(Node::unsignedInteger(tape[i + 1]));
+                    i += 2;
+                    break;
+                case 'd': {
+                    double value;
+                    std::memcpy(&value, &tape[i + 1], sizeof value);
+                    if (!std::isfinite(value)) return fail("holds a number out of range");
+                    entry.bits = NodeBuilder::take(Node::number(value));
+                    i += 2;
+                    break;
                 }
+                case 't':
+                case 'f':
+                    entry.bits = NodeBuilder::boolean(kind == 't');
+                    ++i;
+                    break;
+                default:  // null
+                    nothing(entry);
+                    ++i;
+                    continue;
             }
-            sortPacked(c);
-        }
-        settle(c, pending);
-        out.adopt(children.release());
+            stored(entry);
+        } while (top);
+        NodeBuilder::place(out, entries[0].bits);
+        used = 0;
         return true;
     }
 };
@@ -735,15 +1024,14 @@ namespace {
 
 Stored storeParsed(simdjson::dom::parser& parser, const simdjson::padded_string& text, size_t depthLeft) {
     Stored out;
-    simdjson::dom::element root;
-    auto error = parser.parse(text).get(root);
+    auto error = parser.parse(text).error();
     if (error) {
         out.problem = parseProblem(error);
         return out;
     }
     Loader loader;
     Node node;
-    if (!loader.build(root, depthLeft, node)) {
+    if (!loader.load(parser.doc, depthLeft, node)) {
         out.problem = loader.problem;
         return out;
     }

@@ -76,8 +76,6 @@ public:
     void adopt(std::vector<std::pair<std::string, Node>>&& children);
 
     struct Children;
-    // The same from children already packed (owned from now on; none empty).
-    void adopt(Children* children);
 
 private:
     friend struct NodeBuilder;

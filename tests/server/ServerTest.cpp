@@ -130,7 +130,7 @@ TEST(ServerCommandLine, help_prints_the_usage_and_bad_options_are_refused) {
     auto [helpCode, help] = runToEnd("--help");
     EXPECT_EQ(helpCode, 0);
     EXPECT_NE(help.find("--seed-path PATH=FILE"), std::string::npos);
-    for (const char* bad : {"--port 70000", "--port", "--threads 0", "--frobnicate"}) {
+    for (const char* bad : {"--port 70000", "--port", "--threads 0", "--idle-timeout 0", "--frobnicate"}) {
         auto [code, text] = runToEnd(bad);
         EXPECT_EQ(code, 2) << bad;
         EXPECT_NE(text.find("usage: sahm-db"), std::string::npos) << bad;
@@ -881,4 +881,133 @@ TEST_F(Server, stalled_readers_are_cut_off_once_all_streams_together_hold_too_mu
     reader.join();
     ::close(live);
     EXPECT_NE(readAll(db->logFile()).find("closing a slow one"), std::string::npos);
+}
+
+namespace {
+
+int openFilesOf(pid_t pid) {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+// Polls `holds` for up to `limit`.
+template <class Check>
+bool becomes(Check holds, std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!holds()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST_F(Server, a_request_that_outstays_its_time_loses_its_connection_and_a_busy_one_keeps_it) {
+    start({"--idle-timeout", "1"});
+    auto amina = signIn("amina");
+    // Half a request, then nothing: closed once its time is up.
+    int stalled = connectTo(db->port());
+    ASSERT_GE(stalled, 0);
+    std::string half = "PUT /Lobby5/Slow.json HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 10\r\n\r\n\"ab";
+    ASSERT_EQ(::write(stalled, half.data(), half.size()), static_cast<ssize_t>(half.size()));
+    std::string ignored;
+    EXPECT_FALSE(readUntil(stalled, ignored, "HTTP/1.1", std::chrono::seconds(5)));
+    EXPECT_TRUE(ignored.empty()) << ignored;
+    ::close(stalled);
+
+    // Requests one after another on one connection, for longer than the
+    // time of any one: each step has its own time, so it stays open.
+    int busy = connectTo(db->port());
+    ASSERT_GE(busy, 0);
+    for (int i = 0; i < 8; ++i) {
+        std::string body = "\"v" + std::to_string(i) + "\"";
+        std::string request = "PUT /Lobby5/Busy/Game/roomInfo/Name.json?auth=" + amina.token +
+                              " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(body.size()) +
+                              "\r\n\r\n" + body;
+        ASSERT_EQ(::write(busy, request.data(), request.size()), static_cast<ssize_t>(request.size())) << i;
+        std::string answer;
+        ASSERT_TRUE(readUntil(busy, answer, body)) << "request " << i << " got " << answer;
+        EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    ::close(busy);
+    EXPECT_EQ(get("/Lobby5/Busy/Game/roomInfo/Name.json", amina.token), "\"v7\"");
+}
+
+TEST_F(Server, a_refused_request_lingers_a_moment_then_lets_its_connection_go) {
+    // A refusal's linger is shorter than the time a request may take, and ends first.
+    start({"--idle-timeout", "60"});
+    // Every thread has served a connection (each makes its own files once).
+    for (int i = 0; i < 4; ++i) {
+        httplib::Client client("127.0.0.1", db->port());
+        ASSERT_TRUE(client.Get("/chabakaData.json"));
+    }
+    int before = openFilesOf(db->pid());
+    int fd = connectTo(db->port());
+    ASSERT_GE(fd, 0);
+    std::string request = "GET /chabakaData.json HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Padding: " + std::string(9000, 'p') +
+                          "\r\n\r\n";
+    ASSERT_EQ(::write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+    std::string answer;
+    ASSERT_TRUE(readUntil(fd, answer, "HTTP/1.1 431"));
+    EXPECT_TRUE(becomes([&] { return openFilesOf(db->pid()) == before; }, std::chrono::seconds(15)))
+        << openFilesOf(db->pid()) << " open files, " << before << " before";
+    ::close(fd);
+}
+
+TEST_F(Server, notices_of_writers_on_many_connections_reach_streams_on_every_thread_once_each_and_in_order) {
+    start({"--threads", "3"});
+    auto amina = signIn("amina");
+    constexpr int streams = 12, writers = 4, writes = 40;
+    std::string request = "GET /Lobby5.json?auth=" + amina.token +
+                          " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/event-stream\r\n\r\n";
+    std::vector<int> sockets;
+    std::vector<std::string> got(streams);
+    for (int i = 0; i < streams; ++i) {
+        // Plain connections in between, so the streams' own turns land unevenly.
+        if (i % 2) {
+            ASSERT_EQ(get("/Lobby5/None.json", amina.token), "null");
+        }
+        int fd = connectTo(db->port());
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+        sockets.push_back(fd);
+    }
+    for (int i = 0; i < streams; ++i) ASSERT_TRUE(readUntil(sockets[i], got[i], "event: put")) << "stream " << i;
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int w = 0; w < writers; ++w) {
+        threads.emplace_back([&, w] {
+            httplib::Client client("127.0.0.1", db->port());
+            for (int n = 0; n < writes; ++n) {
+                auto res = client.Put("/Lobby5/W" + std::to_string(w) + "/Game/roomInfo/Name.json?auth=" + amina.token,
+                                      "\"w" + std::to_string(w) + "n" + std::to_string(n) + "\"", "application/json");
+                if (!res || res->status != 200) ++failures;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    ASSERT_EQ(failures.load(), 0);
+    for (int i = 0; i < streams; ++i) {
+        for (int w = 0; w < writers; ++w) {
+            std::string last = "\"data\":\"w" + std::to_string(w) + "n" + std::to_string(writes - 1) + "\"";
+            ASSERT_TRUE(readUntil(sockets[i], got[i], last)) << "stream " << i << " writer " << w;
+        }
+        for (int w = 0; w < writers; ++w) {
+            size_t at = 0;
+            for (int n = 0; n < writes; ++n) {
+                std::string value = "\"data\":\"w" + std::to_string(w) + "n" + std::to_string(n) + "\"";
+                size_t found = got[i].find(value, at);
+                ASSERT_NE(found, std::string::npos) << "stream " << i << " lost or reordered " << value;
+                EXPECT_EQ(got[i].find(value, found + 1), std::string::npos) << "stream " << i << " twice " << value;
+                at = found;
+            }
+        }
+        ::close(sockets[i]);
+    }
 }

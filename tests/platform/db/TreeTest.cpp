@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -180,6 +181,107 @@ TEST(StorageRules, text_that_cannot_be_stored_is_refused_with_the_reason) {
     EXPECT_NE(storeFile("/nonexistent/database.json").problem, "");
 }
 
+TEST(StorageRules, documents_walked_straight_from_the_text_store_what_their_json_stores) {
+    auto longList = [](size_t length, size_t hole) {
+        std::string list = "[";
+        for (size_t i = 0; i < length; ++i) list += (i ? "," : "") + (i == hole ? std::string("null") : std::to_string(i % 7));
+        return list + "]";
+    };
+    struct Case {
+        std::string text;
+        const char* stored;  // when given, the text it reads back as
+    };
+    const Case cases[] = {
+        {R"([null,"a",[],"b"])", R"([null,"a",null,"b"])"},  // holes at the start and in the middle
+        {R"(["a","b",{}])", R"(["a","b"])"},                  // and at the end
+        {R"([null,[],{},{"a":null},[[{}]]])", "null"},
+        {R"({"a":{"b":{"c":[],"d":null}},"e":{"f":[[]]},"g":1})", R"({"g":1})"},  // parents left empty store nothing
+        {R"([{"x":[]},{"y":"a string well over eight bytes"}])", R"([null,{"y":"a string well over eight bytes"}])"},
+        {R"({"k":"first value, long enough","z":2,"k":"second value, long enough"})", R"({"k":"second value, long enough","z":2})"},
+        {R"({"k":{"deep":1},"k":{"other":"x"}})", R"({"k":{"other":"x"}})"},
+        // The last of repeated keys wins even when it stores nothing.
+        {R"({"dup":1,"dup":null})", "null"},
+        {R"({"a":1,"b":"kept","a":[]})", R"({"b":"kept"})"},
+        {R"({"z":1,"a":{"q":2,"b":3},"10":4,"9":5,"-3":6,"07":7,"é":8,"A":9})", R"({"-3":6,"07":7,"9":5,"10":4,"A":9,"a":{"b":3,"q":2},"z":1,"é":8})"},
+        {R"(["","12345678","123456789","غرفة","غرفة طويلة",true,false])", nullptr},
+        {R"([9223372036854775807,-9223372036854775808,9223372036854775808,18446744073709551615])", nullptr},
+        {R"([9007199254740991.0,9007199254740992.0,-0.0,1e300,-2.5,0.1])", nullptr},
+        {longList(10000, 10000), nullptr},  // the longest list kept without keys
+        {longList(10001, 10001), nullptr},
+        {longList(10001, 0), nullptr},
+        {longList(10001, 10000), nullptr},
+        {longList(3, 1), "[0,null,2]"},
+        {"[" + longList(50, 49) + "," + longList(20, 0) + "]", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string shown = c.text.substr(0, 60);
+        Stored straight = storeText(c.text);
+        ASSERT_EQ(straight.problem, "") << shown;
+        Stored viaJson = store(*parseJson(c.text));
+        EXPECT_EQ(text(straight.node.get()), text(viaJson.node.get())) << shown;
+        EXPECT_TRUE(same(straight.node.get(), viaJson.node.get())) << shown;
+        if (c.stored) {
+            EXPECT_EQ(text(straight.node.get()), c.stored) << shown;
+        }
+    }
+}
+
+TEST(StorageRules, the_first_problem_in_the_text_is_the_one_reported) {
+    auto nested = [](size_t depth, const std::string& inner) {
+        std::string out;
+        for (size_t i = 0; i < depth; ++i) out += R"({"a":)";
+        return out + inner + std::string(depth, '}');
+    };
+    struct Case {
+        std::string text;
+        size_t depthLeft;
+        const char* reason;  // nullptr: stored
+    };
+    const Case cases[] = {
+        {nested(32, "1"), maxDepth, nullptr},
+        {nested(33, "1"), maxDepth, "deeper"},
+        {nested(32, "[]"), maxDepth, "deeper"},  // too deep even though it would store nothing
+        {"[[1]]", 2, nullptr},
+        {"[[[1]]]", 2, "deeper"},
+        {"7", 0, nullptr},
+        {"[]", 0, "deeper"},
+        // Within what the parser takes, the walk reports what it meets first.
+        {R"({"x":)" + nested(32, "1") + R"(,"a/b":1})", maxDepth, "deeper"},
+        {R"({"a/b":1,"x":)" + nested(32, "1") + "}", maxDepth, "'/'"},
+        {R"({"ok":[1,{"a.b":2}],"n":)" + nested(32, "1") + "}", maxDepth, "'.'"},
+        {R"({"ok":[1,{"ab":2}],"b#":[]})", maxDepth, "'#'"},  // a bad key is refused whatever it holds
+        {R"({"ctl\u0001":1})", maxDepth, "control"},
+        {"{\"" + std::string(769, 'k') + "\":1}", maxDepth, "768"},
+    };
+    for (const auto& c : cases) {
+        std::string shown = c.text.substr(0, 60);
+        Stored stored = storeText(c.text, c.depthLeft);
+        if (!c.reason) {
+            EXPECT_EQ(stored.problem, "") << shown;
+            EXPECT_NE(stored.node, nullptr) << shown;
+            continue;
+        }
+        EXPECT_EQ(stored.node, nullptr) << shown;
+        EXPECT_NE(stored.problem.find(c.reason), std::string::npos) << shown << ": " << stored.problem;
+    }
+}
+
+TEST(StorageRules, every_shipped_json_file_reads_back_as_its_json_stores_it) {
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(SAHM_SOURCE_DIR) + "/assets")) {
+        if (entry.path().extension() != ".json") continue;
+        ++files;
+        std::string file = entry.path().string();
+        std::ifstream in(file);
+        std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Stored straight = storeFile(file);
+        Stored viaJson = store(*parseJson(content));
+        EXPECT_EQ(straight.problem, viaJson.problem) << file;
+        EXPECT_EQ(text(straight.node.get()), text(viaJson.node.get())) << file;
+    }
+    EXPECT_GT(files, 0u);
+}
+
 TEST(TreeChanges, loaded_values_stay_whole_through_writes_around_them_and_after_their_parent_goes) {
     Tree tree;
     tree.set(Path(), storeText(R"({"Chat":{"Messages":["amina_a first long message","omar_a second long message",)"
@@ -196,6 +298,34 @@ TEST(TreeChanges, loaded_values_stay_whole_through_writes_around_them_and_after_
     gone.before.reset();
     EXPECT_EQ(text(removed.before.get()), R"("omar_a second long message")");
     EXPECT_EQ(text(&tree.root()), "null");
+}
+
+TEST(TreeChanges, writes_into_loaded_parents_match_the_same_writes_on_built_ones) {
+    // A loaded tree keeps each parent's children, keys and long strings in one
+    // block; writes must leave it reading exactly like a tree built by hand.
+    std::string json = R"({"list":[)";
+    for (int i = 0; i < 40; ++i) json += (i ? "," : "") + std::string("\"loaded entry number ") + std::to_string(i) + "\"";
+    json += R"(],"room":{)";
+    for (int i = 0; i < 20; ++i) json += (i ? "," : "") + std::string("\"key") + std::to_string(i) + "\":\"value of key " + std::to_string(i) + "\"";
+    json += "}}";
+    Tree loaded, built;
+    loaded.set(Path(), storeText(json).node);
+    built.set(Path(), store(*parseJson(json)).node);
+    ASSERT_EQ(text(&loaded.root()), text(&built.root()));
+    auto both = [&](const std::string& path, const char* value) {
+        loaded.set(at(path.c_str()), value ? nodeOf(value) : nullptr);
+        built.set(at(path.c_str()), value ? nodeOf(value) : nullptr);
+        ASSERT_EQ(text(&loaded.root()), text(&built.root())) << path;
+    };
+    for (int i = 0; i < 30; ++i) both("room/added" + std::to_string(i), R"("an added value, long enough")");
+    for (int i = 0; i < 20; i += 3) both("room/key" + std::to_string(i), nullptr);
+    both("room/key1", R"({"now":"a parent"})");
+    both("list/3", nullptr);
+    both("list/-1", R"("before the first")");
+    both("list/100", "5");
+    for (int i = 0; i < 40; i += 5) both("list/" + std::to_string(i), R"("replaced entry")");
+    both("list", nullptr);
+    EXPECT_EQ(text(loaded.find(at("room/key2"))), R"("value of key 2")");
 }
 
 TEST(TreeChanges, writing_below_a_node_and_removing_its_last_child_prunes_it) {
