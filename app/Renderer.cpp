@@ -131,7 +131,7 @@ float layoutStep(float scale) { return std::exp2(std::round(std::log2(scale) * 4
 
 }  // namespace
 
-Renderer::Renderer(SDL_Renderer* renderer, FontFiles& fonts) : renderer_(renderer), fonts_(fonts) {}
+Renderer::Renderer(SDL_Renderer* renderer, FontFiles& fonts) : renderer_(renderer), fonts_(fonts), atlas_(renderer) {}
 
 Renderer::~Renderer() = default;
 
@@ -232,7 +232,7 @@ Renderer::Pose Renderer::poseOf(const GameObject& object, Vec2 point) {
 }
 
 void Renderer::drawQuad(SDL_Texture* texture, Vec2 size, const Pose& pose, bool flipX, bool flipY,
-                        const Color& tint, Uv uv) {
+                        const Color& tint, Uv uv, std::pair<float, float> band) {
     const float scale = letterbox_.scale();
     const Vec2 centre = letterbox_.toWindow(pose.centre);
     const float halfW = size.x * pose.scale * scale / 2, halfH = size.y * pose.scale * scale / 2;
@@ -258,6 +258,25 @@ void Renderer::drawQuad(SDL_Texture* texture, Vec2 size, const Pose& pose, bool 
         for (Vec2& corner : corners)
             corner = {centre.x + corner.x * c - corner.y * s, centre.y + corner.x * s + corner.y * c};
     }
+    if (band.first > 0 || band.second < 1) {
+        // Cut from the whole quad's corners, so every pixel of the band maps
+        // to the texture as it did in the whole quad.
+        const float top = flipY ? 1 - band.second : band.first, bottom = flipY ? 1 - band.first : band.second;
+        const auto lerp = [](Vec2 a, Vec2 b, float t) { return Vec2{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; };
+        const Vec2 c0 = corners[0], c1 = corners[1], c2 = corners[2], c3 = corners[3];
+        corners[0] = lerp(c0, c3, top);
+        corners[1] = lerp(c1, c2, top);
+        corners[2] = lerp(c1, c2, bottom);
+        corners[3] = lerp(c0, c3, bottom);
+    }
+    if (!texture) {
+        // A plain colour is the tint times a white texel, drawn from the page
+        // of the quad before it so that the two go down in one batch.
+        const TextureAtlas::White white = atlas_.white(lastTexture_);
+        texture = white.texture;
+        if (texture) uv = white.uv;
+    }
+    lastTexture_ = texture;
     const SDL_Color colour{channel(tint.r), channel(tint.g), channel(tint.b), channel(tint.a)};
     const float u0 = flipX ? uv.u1 : uv.u0, u1 = flipX ? uv.u0 : uv.u1;
     const float v0 = flipY ? uv.v1 : uv.v0, v1 = flipY ? uv.v0 : uv.v1;
@@ -276,8 +295,8 @@ void Renderer::drawPicture(GameObject& object, const std::shared_ptr<const Pictu
                            const Color& tint) {
     const RectTransform& t = object.transform;
     Rect r = normalised(t.worldRect);
-    SDL_Texture* texture = pictureTexture(picture);
-    if (texture && preserveAspect && picture->height > 0 && r.height > 0) {
+    const Sprite* sprite = pictureSprite(picture);
+    if (sprite && preserveAspect && picture->height > 0 && r.height > 0) {
         const float aspect = static_cast<float>(picture->width) / picture->height;
         if (r.width / r.height > aspect) {
             const float w = r.height * aspect;
@@ -289,16 +308,17 @@ void Renderer::drawPicture(GameObject& object, const std::shared_ptr<const Pictu
             r.height = h;
         }
     }
-    if (texture && picture->border > 0 && picture->borderSize > 0 && !preserveAspect &&
+    if (sprite && picture->border > 0 && picture->borderSize > 0 && !preserveAspect &&
         2 * picture->border < std::min(picture->width, picture->height)) {
-        drawSliced(object, texture, *picture, r, t.worldRect.width < 0, t.worldRect.height < 0, tint);
+        drawSliced(object, *sprite, *picture, r, t.worldRect.width < 0, t.worldRect.height < 0, tint);
         return;
     }
     const Pose pose = poseOf(object, {r.x + r.width / 2, r.y + r.height / 2});
-    drawQuad(texture, {r.width, r.height}, pose, t.worldRect.width < 0, t.worldRect.height < 0, tint);
+    drawQuad(sprite ? sprite->texture() : nullptr, {r.width, r.height}, pose, t.worldRect.width < 0,
+             t.worldRect.height < 0, tint, sprite ? sprite->uv() : Uv{});
 }
 
-void Renderer::drawSliced(GameObject& object, SDL_Texture* texture, const Picture& picture, const Rect& r, bool flipX,
+void Renderer::drawSliced(GameObject& object, const Sprite& sprite, const Picture& picture, const Rect& r, bool flipX,
                           bool flipY, const Color& tint) {
     // The border as drawn: its canvas size times the scales above, never more
     // than half the rectangle.
@@ -310,8 +330,11 @@ void Renderer::drawSliced(GameObject& object, SDL_Texture* texture, const Pictur
     // Columns and rows left to right and top to bottom as the window shows them.
     const float xs[4] = {r.x, r.x + bx, r.x + r.width - bx, r.x + r.width};
     const float ys[4] = {r.y + r.height, r.y + r.height - by, r.y + by, r.y};
-    const float us[4] = {0, bu, 1 - bu, 1};
-    const float vs[4] = {0, bv, 1 - bv, 1};
+    // The same fractions of the picture's place in its texture.
+    const Uv whole = sprite.uv();
+    const float du = whole.u1 - whole.u0, dv = whole.v1 - whole.v0;
+    const float us[4] = {whole.u0, whole.u0 + bu * du, whole.u0 + (1 - bu) * du, whole.u1};
+    const float vs[4] = {whole.v0, whole.v0 + bv * dv, whole.v0 + (1 - bv) * dv, whole.v1};
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 3; ++column) {
             // A flipped picture takes its pieces from the other side.
@@ -319,32 +342,43 @@ void Renderer::drawSliced(GameObject& object, SDL_Texture* texture, const Pictur
             const float w = xs[column + 1] - xs[column], h = ys[row] - ys[row + 1];
             if (w <= 0 || h <= 0) continue;
             const Pose pose = poseOf(object, {xs[column] + w / 2, ys[row + 1] + h / 2});
-            drawQuad(texture, {w, h}, pose, flipX, flipY, tint, {us[cu], vs[rv], us[cu + 1], vs[rv + 1]});
+            drawQuad(sprite.texture(), {w, h}, pose, flipX, flipY, tint, {us[cu], vs[rv], us[cu + 1], vs[rv + 1]});
         }
 }
 
-SDL_Texture* Renderer::pictureTexture(const std::shared_ptr<const Picture>& picture) {
+Sprite Renderer::upload(const void* pixels, int pitch, Uint32 format, int width, int height) {
+    Sprite sprite;
+    sprite.slot = atlas_.add(pixels, pitch, format, width, height);
+    if (sprite.slot) return sprite;
+    sprite.own.reset(SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STATIC, width, height));
+    if (!sprite.own) return sprite;
+    if (SDL_UpdateTexture(sprite.own.get(), nullptr, pixels, pitch) != 0) {
+        sprite.own.reset();
+        return sprite;
+    }
+    SDL_SetTextureBlendMode(sprite.own.get(), SDL_BLENDMODE_BLEND);
+    return sprite;
+}
+
+const Sprite* Renderer::pictureSprite(const std::shared_ptr<const Picture>& picture) {
     if (!picture || picture->pixels.empty()) return nullptr;
     if (PictureTexture* cached = pictures_.find(picture.get())) {
-        if (cached->source.lock() == picture) return cached->texture.get();
+        if (cached->source.lock() == picture) return cached->sprite ? &cached->sprite : nullptr;
     }
-    PictureTexture made{picture, nullptr};
+    PictureTexture made{picture, {}};
     const size_t expected = static_cast<size_t>(std::max(picture->width, 0)) * std::max(picture->height, 0) * 4;
     if (picture->width <= 0 || picture->height <= 0 || picture->pixels.size() != expected) {
         Log::error("renderer: picture \"" + picture->name + "\" is " + std::to_string(picture->width) + "x" +
                    std::to_string(picture->height) + " but holds " + std::to_string(picture->pixels.size()) +
                    " bytes; drawn as a plain colour");
     } else {
-        made.texture.reset(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                             picture->width, picture->height));
-        if (made.texture) {
-            SDL_UpdateTexture(made.texture.get(), nullptr, picture->pixels.data(), picture->width * 4);
-            SDL_SetTextureBlendMode(made.texture.get(), SDL_BLENDMODE_BLEND);
-        } else {
+        made.sprite = upload(picture->pixels.data(), picture->width * 4, SDL_PIXELFORMAT_RGBA32, picture->width,
+                             picture->height);
+        if (!made.sprite)
             Log::error("renderer: cannot make a texture of picture \"" + picture->name + "\": " + SDL_GetError());
-        }
     }
-    return pictures_.insert(picture.get(), std::move(made)).texture.get();
+    const Sprite& sprite = pictures_.insert(picture.get(), std::move(made)).sprite;
+    return sprite ? &sprite : nullptr;
 }
 
 void Renderer::drawText(GameObject& object, const Text& text, const Color& tint) {
@@ -352,8 +386,10 @@ void Renderer::drawText(GameObject& object, const Text& text, const Color& tint)
     if (!placed) return;
     const Rect& q = placed->quad;
     const RectTransform& t = object.transform;
-    drawQuad(placed->made->texture.get(), {q.width, q.height}, poseOf(object, {q.x + q.width / 2, q.y + q.height / 2}),
-             t.worldRect.width < 0, t.worldRect.height < 0, tint);
+    const Sprite& sprite = placed->made->sprite;
+    drawQuad(sprite.texture(), {q.width, q.height}, poseOf(object, {q.x + q.width / 2, q.y + q.height / 2}),
+             t.worldRect.width < 0, t.worldRect.height < 0, tint, sprite.uv(),
+             {placed->made->bandTop, placed->made->bandBottom});
 }
 
 std::optional<Renderer::TextInk> Renderer::inkOf(GameObject& object, const Text& text) {
@@ -400,7 +436,7 @@ std::optional<Renderer::PlacedText> Renderer::placeText(GameObject& object, cons
 
     TextTexture* made = texts_.find(key);
     if (!made) made = &texts_.insert(key, makeTextTexture(key));
-    if (!made->texture) return std::nullopt;
+    if (!made->sprite) return std::nullopt;
 
     float w = made->width / texels * scaleX;
     const float h = made->height / texels * scaleY;
@@ -451,12 +487,22 @@ Renderer::TextTexture Renderer::makeTextTexture(const TextKey& key) {
 
     RasterText raster = rasterLines(laidOut.lines, chosen, key.align, laidOut.lineStep);
     if (!raster.surface) return made;
-    made.texture.reset(SDL_CreateTextureFromSurface(renderer_, raster.surface.get()));
-    if (!made.texture) {
+    const SDL_Surface& surface = *raster.surface;
+    // Only the rows with ink and a clear row on each side: bilinear filtering
+    // just outside them reads clear rows either way.
+    int first = 0, rows = surface.h;
+    if (raster.inkPixels.h > 0) {
+        first = std::max(0, raster.inkPixels.y - 1);
+        rows = std::min(surface.h, raster.inkPixels.y + raster.inkPixels.h + 1) - first;
+    }
+    made.sprite = upload(static_cast<const Uint8*>(surface.pixels) + size_t(first) * size_t(surface.pitch),
+                         surface.pitch, surface.format->format, surface.w, rows);
+    made.bandTop = float(first) / float(surface.h);
+    made.bandBottom = float(first + rows) / float(surface.h);
+    if (!made.sprite) {
         Log::error(std::string("renderer: cannot make a texture of a text: ") + SDL_GetError());
         return made;
     }
-    SDL_SetTextureBlendMode(made.texture.get(), SDL_BLENDMODE_BLEND);
     made.width = raster.surface->w;
     made.height = raster.surface->h;
     made.inkTop = raster.inkTop;

@@ -4,6 +4,7 @@
 #include "app/FontFiles.h"
 #include "app/Letterbox.h"
 #include "app/TextRaster.h"
+#include "app/TextureAtlas.h"
 #include "app/TextureCache.h"
 
 #include <SDL.h>
@@ -33,9 +34,14 @@ struct TextureDeleter {
 };
 using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
 
-// The part of a texture a quad shows, as fractions of its width and height.
-struct Uv {
-    float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+// Where a picture or a text is drawn from: its place in the atlas or, when it
+// is too large for one, a texture of its own.
+struct Sprite {
+    AtlasSlot slot;
+    TexturePtr own;
+    SDL_Texture* texture() const { return slot ? slot.texture() : own.get(); }
+    Uv uv() const { return slot ? slot.uv() : Uv{}; }
+    explicit operator bool() const { return texture() != nullptr; }
 };
 
 // Animators are drawn as motion without touching the objects (taps and layout
@@ -90,13 +96,17 @@ private:
     };
 
     struct TextTexture {
-        TexturePtr texture;  // none: nothing to draw (blank, or it could not be made)
+        Sprite sprite;  // none: nothing to draw (blank, or it could not be made)
         int width = 0, height = 0;
         int inkTop = 0, inkBottom = 0;  // rows holding ink, from the top
         SDL_Rect inkPixels{0, 0, 0, 0};  // the pixels holding ink
         bool linesDropped = false;        // best fit could not hold them all
         bool tooWide = false;             // a word wider than the room, narrowed when drawn
         int pixelSize = 0;                // the font size laid out, best fit's choice
+        // The rows kept in the sprite, as fractions of the block's height: the
+        // ink and one clear row round it. The rows above and below are clear
+        // and draw nothing, so they are not stored.
+        float bandTop = 0, bandBottom = 1;
     };
     // A text's texture and the canvas rectangle it is drawn over.
     struct PlacedText {
@@ -105,7 +115,7 @@ private:
     };
     struct PictureTexture {
         std::weak_ptr<const Picture> source;  // tells a picture apart from a later one at the same address
-        TexturePtr texture;                   // none: drawn as a plain colour
+        Sprite sprite;                        // none: drawn as a plain colour
     };
     // Where a quad lands once its object and every parent have turned.
     struct Pose {
@@ -125,16 +135,21 @@ private:
     void drawPicture(GameObject& object, const std::shared_ptr<const Picture>& picture, bool preserveAspect,
                      const Color& tint);
     // No texture: a plain colour. `uv` is the part of the texture drawn.
+    // `band` is the part of the quad drawn, top to bottom as fractions of its
+    // height, where the texture holds only those rows.
     void drawQuad(SDL_Texture* texture, Vec2 size, const Pose& pose, bool flipX, bool flipY, const Color& tint,
-                  Uv uv = {});
+                  Uv uv = {}, std::pair<float, float> band = {0.0f, 1.0f});
     // A picture with a border drawn in nine pieces: fixed corners and edges, a stretched middle.
-    void drawSliced(GameObject& object, SDL_Texture* texture, const Picture& picture, const Rect& r, bool flipX,
+    void drawSliced(GameObject& object, const Sprite& sprite, const Picture& picture, const Rect& r, bool flipX,
                     bool flipY, const Color& tint);
     bool setClip(const Rect& clip);
     Pose poseOf(const GameObject& object, Vec2 point);
     Motion motionOf(const GameObject& object);
 
-    SDL_Texture* pictureTexture(const std::shared_ptr<const Picture>& picture);
+    // None: drawn as a plain colour.
+    const Sprite* pictureSprite(const std::shared_ptr<const Picture>& picture);
+    // A copy of the pixels to draw from; none when no texture can be made.
+    Sprite upload(const void* pixels, int pitch, Uint32 format, int width, int height);
     TextTexture makeTextTexture(const TextKey& key);
     // Valid, at that size, until the next call asks for another size.
     TTF_Font* font(const std::string& file, int pixelSize, bool bold);
@@ -143,6 +158,8 @@ private:
     SDL_Renderer* renderer_;
     FontFiles& fonts_;
     Letterbox letterbox_;
+    TextureAtlas atlas_;                 // before the caches, whose places it holds
+    SDL_Texture* lastTexture_ = nullptr;  // of the quad drawn last: plain colours join its batch
     FrameCache<TextKey, TextTexture, TextKeyHash> texts_;
     FrameCache<const Picture*, PictureTexture> pictures_;
     FrameCache<FontKey, OpenFont, FontKeyHash> openFonts_{600};

@@ -7,34 +7,78 @@
 #include <png.h>
 
 #include <algorithm>
+#include <csetjmp>
 #include <memory>
+#include <vector>
 
 namespace sahm::app {
 
 namespace {
 
+constexpr int kBandRows = 64;
+
+// Reads the rows [top, top + rows) of what is drawn, RGBA, into `pixels`.
+bool readBand(SDL_Renderer* renderer, int width, int top, int rows, void* pixels, int pitch) {
+    const SDL_Rect band{0, top, width, rows};
+    return SDL_RenderReadPixels(renderer, &band, SDL_PIXELFORMAT_RGBA32, pixels, pitch) == 0;
+}
+
 // Encoded in memory, so the PNG goes through the whole-file write and a reader
 // never finds half a picture. libpng is loaded anyway (the fonts need it), where
-// an image library would bring a dozen decoders the game never uses.
-bool encodePng(const SDL_Surface& frame, std::string& png) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(frame.w);
-    image.height = static_cast<png_uint_32>(frame.h);
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, frame.pixels, frame.pitch, nullptr)) {
-        Log::error(std::string("screenshot: cannot encode the frame: ") + image.message);
-        return false;
+// an image library would bring a dozen decoders the game never uses. The frame
+// is read and encoded a band of rows at a time: a whole frame held at once was
+// 2 MB more at the top of a scripted play's memory.
+class PngWriter {
+public:
+    PngWriter() {
+        png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, &PngWriter::fail, &PngWriter::warn);
+        if (png_) info_ = png_create_info_struct(png_);
     }
-    png.resize(size);
-    if (!png_image_write_to_memory(&image, png.data(), &size, 0, frame.pixels, frame.pitch, nullptr)) {
-        Log::error(std::string("screenshot: cannot encode the frame: ") + image.message);
-        return false;
+    ~PngWriter() { png_destroy_write_struct(&png_, &info_); }
+    PngWriter(const PngWriter&) = delete;
+    PngWriter& operator=(const PngWriter&) = delete;
+
+    // `nextBand(top, rows, pixels, pitch)` fills the rows asked for; false stops.
+    template <class NextBand>
+    bool encode(int width, int height, NextBand&& nextBand, std::string& out) {
+        if (!png_ || !info_ || width <= 0 || height <= 0) return false;
+        std::vector<png_byte> band(size_t(width) * 4 * size_t(std::min(kBandRows, height)));
+        // libpng reports a failure by jumping here; nothing below owns memory
+        // that the jump would leak but `band` and `out`, freed by their owners.
+        if (setjmp(png_jmpbuf(png_))) return false;
+        out_ = &out;
+        png_set_write_fn(png_, this, &PngWriter::write, &PngWriter::flush);
+        png_set_IHDR(png_, info_, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_sRGB(png_, info_, PNG_sRGB_INTENT_PERCEPTUAL);
+        png_write_info(png_, info_);
+        for (int top = 0; top < height; top += kBandRows) {
+            const int rows = std::min(kBandRows, height - top);
+            if (!nextBand(top, rows, band.data(), width * 4)) return false;
+            for (int y = 0; y < rows; ++y) png_write_row(png_, band.data() + size_t(y) * size_t(width) * 4);
+        }
+        png_write_end(png_, info_);
+        return true;
     }
-    png.resize(size);
-    return true;
-}
+    const std::string& message() const { return message_; }
+
+private:
+    static PngWriter& self(png_structp png) { return *static_cast<PngWriter*>(png_get_io_ptr(png)); }
+    static void write(png_structp png, png_bytep data, png_size_t size) {
+        self(png).out_->append(reinterpret_cast<const char*>(data), size);
+    }
+    static void flush(png_structp) {}
+    static void fail(png_structp png, png_const_charp message) {
+        static_cast<PngWriter*>(png_get_error_ptr(png))->message_ = message;
+        png_longjmp(png, 1);
+    }
+    static void warn(png_structp, png_const_charp) {}
+
+    png_structp png_ = nullptr;
+    png_infop info_ = nullptr;
+    std::string* out_ = nullptr;
+    std::string message_;
+};
 
 }  // namespace
 
@@ -53,12 +97,9 @@ SDL_Surface* readFrame(SDL_Renderer* renderer) {
     if (!frame) return nullptr;
     // In bands: the renderer reads through a buffer of its own as large as what
     // it is asked for, which for a whole frame would double the picture's memory.
-    constexpr int kBandRows = 64;
     for (int top = 0; top < height; top += kBandRows) {
-        const SDL_Rect band{0, top, width, std::min(kBandRows, height - top)};
-        if (SDL_RenderReadPixels(renderer, &band, SDL_PIXELFORMAT_RGBA32,
-                                 static_cast<Uint8*>(frame->pixels) + static_cast<size_t>(top) * frame->pitch,
-                                 frame->pitch) != 0) {
+        if (!readBand(renderer, width, top, std::min(kBandRows, height - top),
+                      static_cast<Uint8*>(frame->pixels) + static_cast<size_t>(top) * frame->pitch, frame->pitch)) {
             SDL_FreeSurface(frame);
             return nullptr;
         }
@@ -67,13 +108,19 @@ SDL_Surface* readFrame(SDL_Renderer* renderer) {
 }
 
 bool saveScreenshot(SDL_Renderer* renderer, const std::string& path) {
-    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> frame(readFrame(renderer), SDL_FreeSurface);
-    if (!frame) {
-        Log::error("screenshot: cannot read the frame: " + std::string(SDL_GetError()));
+    int width = 0, height = 0;
+    bool readFailed = !drawingSize(renderer, width, height);
+    std::string png;
+    PngWriter writer;
+    const auto nextBand = [&](int top, int rows, void* pixels, int pitch) {
+        readFailed = !readBand(renderer, width, top, rows, pixels, pitch);
+        return !readFailed;
+    };
+    if (readFailed || !writer.encode(width, height, nextBand, png)) {
+        if (readFailed) Log::error("screenshot: cannot read the frame: " + std::string(SDL_GetError()));
+        else Log::error("screenshot: cannot encode the frame: " + writer.message());
         return false;
     }
-    std::string png;
-    if (!encodePng(*frame, png)) return false;
     if (!files::atomicWrite(path, png)) return false;
     Log::info("screenshot: saved " + path);
     return true;
