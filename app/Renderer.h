@@ -29,11 +29,6 @@ struct DrawContext;
 
 namespace sahm::app {
 
-struct TextureDeleter {
-    void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
-};
-using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
-
 // Where a picture or a text is drawn from: its place in the atlas or, when it
 // is too large for one, a texture of its own.
 struct Sprite {

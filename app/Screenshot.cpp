@@ -140,10 +140,7 @@ bool captureScreenshot(SDL_Renderer* renderer, Renderer& drawer, Engine& engine,
                                  height * superSize > info.max_texture_height))
             --superSize;
     }
-    struct TextureFree {
-        void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
-    };
-    std::unique_ptr<SDL_Texture, TextureFree> target(SDL_CreateTexture(
+    TexturePtr target(SDL_CreateTexture(
         renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width * superSize, height * superSize));
     if (!target || SDL_SetRenderTarget(renderer, target.get()) != 0) {
         Log::error("screenshot: cannot draw offscreen: " + std::string(SDL_GetError()));

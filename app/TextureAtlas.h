@@ -13,6 +13,11 @@ struct Uv {
     float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
 };
 
+struct TextureDeleter {
+    void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
+};
+using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
+
 class TextureAtlas;
 
 // A place in an atlas page, given back when it goes. Move-only.
@@ -82,11 +87,8 @@ private:
         int y, height;
         std::vector<Span> free;  // by x, never touching each other
     };
-    struct TextureFree {
-        void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
-    };
     struct Page {
-        std::unique_ptr<SDL_Texture, TextureFree> texture;
+        TexturePtr texture;
         std::vector<Shelf> shelves;  // by y
         int top = 0;                 // rows below the last shelf are unused
         int slots = 0;               // given out and not back
